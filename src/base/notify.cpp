@@ -1,0 +1,33 @@
+#include "base/notify.h"
+
+#include <cstdio>
+
+namespace base {
+
+namespace {
+MessageHandler& message_handler() {
+  static MessageHandler h;
+  return h;
+}
+ProgressHandler& progress_handler() {
+  static ProgressHandler h;
+  return h;
+}
+}  // namespace
+
+int message(int code) { return message(code, std::string()); }
+
+int message(int code, const std::string& detail) {
+  if (message_handler()) return message_handler()(code, detail);
+  std::fprintf(stderr, "QOR message %d%s%s\n", code, detail.empty() ? "" : ": ", detail.c_str());
+  return kAnswerOk;
+}
+
+void progress(const std::string& text) {
+  if (progress_handler()) progress_handler()(text);
+}
+
+void set_message_handler(MessageHandler h) { message_handler() = std::move(h); }
+void set_progress_handler(ProgressHandler h) { progress_handler() = std::move(h); }
+
+}  // namespace base

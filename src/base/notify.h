@@ -1,0 +1,34 @@
+// How code without a window reaches the user: numbered catalogue messages and
+// short progress texts. The interaction layer installs the real handlers; until
+// then (command-line tools, tests) messages go to standard error and every
+// question takes its default answer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace base {
+
+// Answers a message box returns: OK 1, Cancel 2, Yes 6, No 7.
+inline constexpr int kAnswerOk = 1;
+inline constexpr int kAnswerCancel = 2;
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+
+// Shows catalogue message `code` and returns the user's answer.
+int message(int code);
+
+// Shows catalogue message `code` with a file name or detail appended where the message takes one.
+int message(int code, const std::string& detail);
+
+// Writes a one-line progress text ("processing 3/20") where the user can see it.
+void progress(const std::string& text);
+
+using MessageHandler = std::function<int(int code, const std::string& detail)>;
+using ProgressHandler = std::function<void(const std::string& text)>;
+
+// Installs the handlers; an empty function restores the default.
+void set_message_handler(MessageHandler h);
+void set_progress_handler(ProgressHandler h);
+
+}  // namespace base
