@@ -1,0 +1,20 @@
+// Internal link between the platform services and the Qt widgets that carry
+// them; program code uses frame.h, surface.h and the other public headers.
+#pragma once
+
+#include "platform/system.h"
+
+class QWidget;
+
+namespace platform {
+
+// Repaints the view widget from the surface (later, from the event loop).
+void view_host_update();
+// The frame window, as parent for dialogs (may be null).
+QWidget* view_host_frame_widget();
+// Sets the cursor over the view.
+void view_host_set_cursor(Cursor c);
+// The pointer position in view client coordinates.
+Point view_host_cursor_pos();
+
+}  // namespace platform
