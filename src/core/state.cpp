@@ -1,0 +1,12 @@
+#include "core/state.h"
+
+namespace core {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void reset_state() { state() = State(); }
+
+}  // namespace core

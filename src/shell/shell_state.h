@@ -1,0 +1,23 @@
+// Start-up state of the application shell (fields of the global state record).
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+struct ShellState {
+  std::string program_folder;  // folder of the shipped data files, with a trailing '/'
+  int paint_counter = 0;
+  int startup_stage = 0;       // 0 before the first paint, 1 after start-up reading, 2 in the main loop
+  int document_mode = -1;      // -1 initially, 0 while a document's main loop runs, 1 after it
+  int drawing_width = 0;       // view width less the menu strip
+  int drawing_height = 0;
+  int window_fit_request = 0;  // 0 none; 1 or 2: resize the frame on the next paint
+  int frame_target[4] = {0, 0, 0, 0};
+  int view_rect_left = -9999;  // -9999 marks the measured view rectangle stale
+  int os_kind = 0;
+  int welcome_sound_playing = 0;
+  int welcome_failures = 1;
+};
+
+}  // namespace shell
