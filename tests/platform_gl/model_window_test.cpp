@@ -152,6 +152,40 @@ TEST_F(ModelWindowTest, BgrReadKeepsBottomUpRowsPaddedToFourBytes) {
   for (int y = 0; y < kH; ++y) EXPECT_EQ(bytes[y * kRow + 15], 0) << "padding of row " << y;
 }
 
+TEST_F(ModelWindowTest, ReadsIgnoreAndKeepTheCallersPackState) {
+  // Pack settings program code may leave behind; each would shift or pad the rows.
+  const struct {
+    GLenum name;
+    GLint value;
+  } settings[] = {{GL_PACK_ALIGNMENT, 1}, {GL_PACK_ALIGNMENT, 8}, {GL_PACK_ROW_LENGTH, 9},
+                  {GL_PACK_SKIP_ROWS, 1}, {GL_PACK_SKIP_PIXELS, 2}};
+  constexpr int kW = 5;
+  constexpr int kH = 3;
+  create(kW, kH);
+  gl_test::pixel_projection(kW, kH);
+  gl_test::clear_to(kGrey);
+  gl_test::quad(0, 0, 1, 1, kRed);  // bottom-left pixel
+  for (const auto& s : settings) {
+    SCOPED_TRACE(s.value);
+    glPixelStorei(s.name, s.value);
+    std::vector<uint32_t> rgb32(kW * kH, 0);
+    platform::gl_read_rgb32(rgb32.data(), kW);
+    EXPECT_EQ(rgb32[(kH - 1) * kW], kRed.rgb32());
+    EXPECT_EQ(rgb32[(kH - 1) * kW + 1], kGrey.rgb32());
+    std::vector<uint8_t> bgr;
+    int w = 0;
+    int h = 0;
+    platform::gl_read_bgr_bottom_up(bgr, w, h);
+    ASSERT_EQ(bgr.size(), 16u * kH);
+    EXPECT_EQ(bgr[2], 255);
+    EXPECT_EQ(bgr[16 + 2], 0x40);
+    GLint after = 0;
+    glGetIntegerv(s.name, &after);
+    EXPECT_EQ(after, s.value);
+    glPixelStorei(s.name, s.name == GL_PACK_ALIGNMENT ? 4 : 0);
+  }
+}
+
 TEST_F(ModelWindowTest, NearerQuadHidesFartherOneWithLessDepthTest) {
   constexpr int kW = 32;
   constexpr int kH = 32;
