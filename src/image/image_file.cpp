@@ -1,0 +1,232 @@
+#include "image/image_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "base/le_io.h"
+#include "base/notify.h"
+#include "base/paths.h"
+#include "image/jpeg_reader.h"
+
+namespace image {
+
+namespace {
+
+constexpr uint16_t kBmpSignature = 19778;  // "BM"
+constexpr size_t kMaskBytes = 12;         // three 32-bit masks after a 40-byte header
+constexpr size_t kMaxBmpBytes = size_t(1) << 31;
+
+// Information header sizes of the Windows and OS/2 2.x versions whose first 40 bytes are
+// the fields of ImageHeader; OS/2 1.x (12 bytes) has a different layout.
+bool known_header_size(uint32_t size) {
+  switch (size) {
+    case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+  }
+}
+
+bool known_bit_count(uint16_t bits) {
+  switch (bits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
+// Copies the file's rows (24 or 32 bits, top-down when flip) into the 24-bit bottom-up
+// buffer; only the bytes present in the file are taken, the rest stays black.
+void convert_rows(const ImageHeader& h, int rows, bool flip, std::span<const uint8_t> data,
+                  std::vector<uint8_t>& out) {
+  const size_t in_stride = row_stride_bits(h.width, h.bit_count);
+  const size_t out_stride = row_stride(h.width);
+  const size_t in_pixel = h.bit_count / 8;
+  for (int k = 0; k < rows; ++k) {
+    const size_t start = size_t(k) * in_stride;
+    if (start >= data.size()) break;
+    const size_t have = std::min(in_stride, data.size() - start);
+    const int row = flip ? rows - 1 - k : k;
+    uint8_t* d = out.data() + size_t(row) * out_stride;
+    const uint8_t* s = data.data() + start;
+    if (in_pixel == 3) {
+      std::memcpy(d, s, std::min(have, size_t(3) * size_t(h.width)));
+      continue;
+    }
+    const size_t whole = std::min(size_t(h.width), have / in_pixel);
+    for (size_t x = 0; x < whole; ++x, s += in_pixel, d += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
+}  // namespace
+
+bool is_jpeg_name(const std::string& name) {
+  std::string ext = base::extension_of(name);
+  return !ext.empty() && (ext[0] == 'j' || ext[0] == 'J');
+}
+
+std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
+  if (file.size() < kFileHeaderSize + kInfoHeaderSize) return std::nullopt;
+  if (base::load_u16(file.data()) != kBmpSignature) return std::nullopt;
+  const uint32_t offset = base::load_u32(file.data() + 10);
+  if (offset < kFileHeaderSize + kInfoHeaderSize || offset > file.size()) return std::nullopt;
+
+  Picture pic;
+  ImageHeader& h = pic.header;
+  h = load_header(file.data() + kFileHeaderSize);
+  if (!known_header_size(h.header_size) || kFileHeaderSize + h.header_size > offset) return std::nullopt;
+  if (h.width < 1 || h.width > kMaxDimension || h.height == 0 || h.height > kMaxDimension ||
+      h.height < -kMaxDimension || h.planes != 1 || !known_bit_count(h.bit_count)) {
+    return std::nullopt;
+  }
+  pic.header_tail.assign(file.begin() + long(kFileHeaderSize + h.header_size), file.begin() + offset);
+
+  // Uncompressed rows have a fixed size; compressed data is as long as the header says.
+  const int rows = h.height < 0 ? -h.height : h.height;
+  const bool uncompressed = h.compression == kCompressionNone;
+  const uint64_t expected = uncompressed ? uint64_t(row_stride_bits(h.width, h.bit_count)) * uint64_t(rows)
+                                         : uint64_t(h.size_image);
+  const std::span<const uint8_t> data = file.subspan(offset);
+  // A picture is kept when at least half of its pixel bytes are present.
+  if (uint64_t(data.size()) * 2 < expected) return std::nullopt;
+
+  if (!uncompressed || (h.bit_count != 24 && h.bit_count != 32)) return pic;
+
+  pic.pixels.assign(row_stride(h.width) * size_t(rows), 0);
+  convert_rows(h, rows, h.height < 0, data.first(size_t(std::min<uint64_t>(expected, data.size()))), pic.pixels);
+  h.header_size = kInfoHeaderSize;
+  h.height = rows;
+  h.bit_count = 24;
+  if (h.size_image != 0) h.size_image = uint32_t(pic.pixels.size());
+  return pic;
+}
+
+std::optional<Picture> read_image_file(const std::string& name, bool* opening_texture) {
+  std::vector<uint8_t> bytes;
+  if (is_jpeg_name(name)) {
+    if (!base::read_file(name, bytes, kMaxBmpBytes)) return std::nullopt;
+    std::optional<Picture> pic = decode_jpeg(bytes);
+    if (!pic) base::message(kMessageJpegFailed);
+    return pic;
+  }
+  if (!base::read_file(name, bytes, kMaxBmpBytes)) {
+    if (opening_texture && *opening_texture) {
+      base::message(kMessageOpenTextureFailed);
+      *opening_texture = false;
+    }
+    return std::nullopt;
+  }
+  return parse_bmp(bytes);
+}
+
+namespace {
+
+// The file header and header block of the picture's BMP file, and the number of pixel
+// bytes that follow them; nothing when the picture does not hold what its header describes.
+std::optional<std::vector<uint8_t>> bmp_headers(const Picture& pic, size_t& pixel_bytes) {
+  const ImageHeader& h = pic.header;
+  if (h.width < 1 || h.width > kMaxDimension || h.height == 0 || h.height > kMaxDimension ||
+      h.height < -kMaxDimension) {
+    return std::nullopt;
+  }
+  const int rows = h.height < 0 ? -h.height : h.height;
+  const uint64_t pixels =
+      h.size_image != 0 ? h.size_image : uint64_t(row_stride_bits(h.width, h.bit_count)) * uint64_t(rows);
+  // The header block: 40 bytes, the masks of bit-field pictures, then the colour table of
+  // pictures that have one (its entry count is colours-used, or 2^bits when that is 0).
+  uint64_t block = kInfoHeaderSize;
+  if (h.compression == kCompressionBitFields) block += kMaskBytes;
+  if (h.bit_count <= 8 || h.clr_used != 0) {
+    const uint64_t entries = h.clr_used != 0 ? h.clr_used : (uint64_t(1) << h.bit_count);
+    block += 4 * entries;
+  }
+  if (block - kInfoHeaderSize > pic.header_tail.size() || pixels > pic.pixels.size()) return std::nullopt;
+  const uint64_t file_size = kFileHeaderSize + block + pixels;
+  if (file_size > UINT32_MAX) return std::nullopt;
+
+  std::vector<uint8_t> out(size_t(kFileHeaderSize + block));
+  base::store_u16(out.data(), kBmpSignature);
+  base::store_u32(out.data() + 2, uint32_t(file_size));
+  base::store_u16(out.data() + 6, 0);
+  base::store_u16(out.data() + 8, 0);
+  base::store_u32(out.data() + 10, uint32_t(kFileHeaderSize + block));
+  store_header(h, out.data() + kFileHeaderSize);
+  std::copy_n(pic.header_tail.begin(), size_t(block - kInfoHeaderSize),
+              out.begin() + long(kFileHeaderSize + kInfoHeaderSize));
+  pixel_bytes = size_t(pixels);
+  return out;
+}
+
+// Writes every byte of head and then body to fd; false on any short or failed write.
+bool write_all(int fd, std::span<const uint8_t> head, std::span<const uint8_t> body) {
+  iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
+                    {const_cast<uint8_t*>(body.data()), body.size()}};
+  int first = 0;
+  while (first < 2 && parts[first].iov_len == 0) ++first;
+  while (first < 2) {
+    ssize_t n = ::writev(fd, parts + first, 2 - first);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    size_t done = size_t(n);
+    while (first < 2 && done >= parts[first].iov_len) {
+      done -= parts[first].iov_len;
+      ++first;
+    }
+    if (first < 2) {
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic) {
+  size_t pixel_bytes = 0;
+  std::optional<std::vector<uint8_t>> out = bmp_headers(pic, pixel_bytes);
+  if (out) out->insert(out->end(), pic.pixels.begin(), pic.pixels.begin() + long(pixel_bytes));
+  return out;
+}
+
+int write_bmp_file(const std::string& name, const Picture& pic) {
+  size_t pixel_bytes = 0;
+  std::optional<std::vector<uint8_t>> head = bmp_headers(pic, pixel_bytes);
+  if (!head || name.empty()) return -1;
+  // The rows are written straight from the picture (frame images are written many times
+  // a second during playback) into a temporary that replaces the file only when complete.
+  const std::string temp = name + ".tmp~";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  bool ok = write_all(fd, *head, std::span<const uint8_t>(pic.pixels.data(), pixel_bytes));
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok ? 0 : -1;
+}
+
+std::string bmp_name_for(const std::string& name) {
+  std::string file = base::file_name_of(name);
+  size_t dot = file.find('.');
+  if (dot != std::string::npos && base::to_lower(file.substr(dot + 1)) == "bmp") return name;
+  return base::change_extension(name, "bmp");
+}
+
+int convert_picture_to_bmp(const std::string& source, const std::string& destination) {
+  std::optional<Picture> pic = read_image_file(source);
+  if (!pic) {
+    base::message(kMessageMissingTexture);
+    return -1;
+  }
+  std::string target = bmp_name_for(destination);
+  if (target != destination) base::message(kMessageSavedAsBmp);
+  return write_bmp_file(target, *pic);
+}
+
+}  // namespace image
