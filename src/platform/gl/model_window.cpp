@@ -35,7 +35,7 @@ struct ModelWindow {
   int height = 0;
   std::string error;
   std::string renderer;
-  std::vector<uint32_t> readback;  // bottom-up BGRA rows of the last gl_read_rgb32
+  std::vector<uint32_t> readback;  // bottom-up RGBA rows of the last gl_read_rgb32
 };
 
 ModelWindow& window() {
@@ -159,6 +159,23 @@ void set_pack_state(int alignment) {
   glPixelStorei(GL_PACK_LSB_FIRST, GL_FALSE);
 }
 
+// R, G, B, A bytes read as a little-endian uint32 (0xAABBGGRR) to 0xffRRGGBB.
+inline uint32_t rgb32_from_rgba(uint32_t p) {
+  return 0xff000000u | ((p & 0xffu) << 16) | (p & 0xff00u) | ((p >> 16) & 0xffu);
+}
+
+// Converts one row. Blocks of a fixed 8 pixels over non-aliasing rows let the compiler
+// use vector instructions at every optimisation level that vectorises at all; the
+// conversion is memory-bound, and the swap of a 1000 x 700 window is mostly this loop.
+void rgb32_row_from_rgba(const uint32_t* __restrict src, uint32_t* __restrict out, size_t n) {
+  constexpr size_t kBlock = 8;
+  size_t x = 0;
+  for (; x + kBlock <= n; x += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) out[x + k] = rgb32_from_rgba(src[x + k]);
+  }
+  for (; x < n; ++x) out[x] = rgb32_from_rgba(src[x]);
+}
+
 }  // namespace
 
 bool gl_create(int width, int height, bool new_context) {
@@ -242,14 +259,13 @@ void gl_read_rgb32(uint32_t* dst, int dst_stride_pixels) {
   w.readback.resize(width * height);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   set_pack_state(4);
-  // GL_BGRA bytes read as a little-endian uint32 are 0xAARRGGBB, the RGB32 layout.
-  glReadPixels(0, 0, w.width, w.height, GL_BGRA, GL_UNSIGNED_BYTE, w.readback.data());
+  // RGBA is the framebuffer's own order on Mesa (a plain copy there, five times faster
+  // than GL_BGRA); the channel swap costs nothing extra in the flip copy below.
+  glReadPixels(0, 0, w.width, w.height, GL_RGBA, GL_UNSIGNED_BYTE, w.readback.data());
   glPopClientAttrib();
   const size_t stride = static_cast<size_t>(dst_stride_pixels);
   for (size_t y = 0; y < height; ++y) {
-    const uint32_t* src = w.readback.data() + (height - 1 - y) * width;
-    uint32_t* out = dst + y * stride;
-    for (size_t x = 0; x < width; ++x) out[x] = src[x] | 0xff000000u;
+    rgb32_row_from_rgba(w.readback.data() + (height - 1 - y) * width, dst + y * stride, width);
   }
 }
 
