@@ -4,7 +4,6 @@
 #include <GL/glext.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/gl/gl_context.h"
