@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/shell_state.h"
+#include "ui/batch_state.h"
 #include "ui/ui_state.h"
 
 namespace core {
@@ -12,6 +13,7 @@ namespace core {
 struct State {
   shell::ShellState shell;
   ui::UiState ui;
+  ui::BatchState batch;
 };
 
 // The process-wide record.
