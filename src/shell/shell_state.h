@@ -1,7 +1,10 @@
 // Start-up state of the application shell (fields of the global state record).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "image/picture.h"
 
 namespace shell {
 
@@ -10,14 +13,20 @@ struct ShellState {
   int paint_counter = 0;
   int startup_stage = 0;       // 0 before the first paint, 1 after start-up reading, 2 in the main loop
   int document_mode = -1;      // -1 initially, 0 while a document's main loop runs, 1 after it
-  int drawing_width = 0;       // view width less the menu strip
+  int drawing_width = 0;       // view width less the menu strip, pixels
   int drawing_height = 0;
   int window_fit_request = 0;  // 0 none; 1 or 2: resize the frame on the next paint
-  int frame_target[4] = {0, 0, 0, 0};
+  int frame_target[4] = {0, 0, 0, 0};  // left, top, right, bottom of the frame for the fit request
   int view_rect_left = -9999;  // -9999 marks the measured view rectangle stale
   int os_kind = 0;
   int welcome_sound_playing = 0;
-  int welcome_failures = 1;
+  int welcome_failures = 1;    // message 40 for a missing welcome picture only while this is 1
+  int welcome_dismissed = 0;   // the first menu choice puts the welcome picture away for good
+  int early_movie_shown = 0;   // a movie of the early format is shown: frames get no extra height
+
+  // The picture in memory: the welcome picture (fitted to the model window,
+  // red-green-blue rows bottom-up) until a background takes its place.
+  std::optional<image::Picture> picture;
 };
 
 }  // namespace shell

@@ -1,0 +1,73 @@
+#include "shell/fit_window.h"
+
+#include <algorithm>
+
+#include "core/state.h"
+#include "platform/frame.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kNaturalMinHeight = 450;  // pictures this high are shown 1:1 when they fit
+constexpr int kFullScreenMargin = 10;   // second attempt on a full screen: this much less each way
+
+platform::Point attempt(int width, int height, int i, const FitInput& in) {
+  const double avail_w = in.desktop.width() - platform::kMenuStripWidth;
+  const double avail_h = in.desktop.height();
+  const int extra = in.early_movie ? 0 : kFrameExtraHeight;
+  double use_w, use_h;
+  if (in.drawing_width == int(avail_w) || in.drawing_height == int(avail_h) - kFullScreenHeightLoss) {
+    use_w = avail_w - (i == 1 ? kFullScreenMargin : 0);
+    use_h = avail_h - (i == 1 ? kFullScreenMargin : 0);
+  } else {
+    const double factor = i == 0 ? 0.8 : 0.81;
+    use_w = avail_w * factor;
+    use_h = avail_h * factor;
+  }
+  double s = double(width) / height > use_w / use_h ? use_w / width : use_h / height;
+  if (height >= kNaturalMinHeight && height + extra < avail_h && width < avail_w) s = 1.0;
+  int right = int(width * s) + platform::kMenuStripWidth;
+  int bottom = std::min(int(height * s) + extra, int(avail_h));
+  return {right, bottom};
+}
+
+}  // namespace
+
+platform::Point fit_target(int width, int height, const FitInput& in) {
+  if (width <= 0 || height <= 0) return {in.target_right, in.target_bottom};
+  platform::Point p = attempt(width, height, 0, in);
+  if (p.x == in.target_right && p.y == in.target_bottom) p = attempt(width, height, 1, in);
+  return p;
+}
+
+void fit_window_to_picture(int width, int height, int kind) {
+  ShellState& s = core::state().shell;
+  FitInput in;
+  in.desktop = platform::desktop_rect();
+  in.drawing_width = s.drawing_width;
+  in.drawing_height = s.drawing_height;
+  in.target_right = s.frame_target[2];
+  in.target_bottom = s.frame_target[3];
+  in.early_movie = s.early_movie_shown != 0;
+  platform::Point p = fit_target(width, height, in);
+  s.frame_target[0] = 0;
+  s.frame_target[1] = 0;
+  s.frame_target[2] = p.x;
+  s.frame_target[3] = p.y;
+  s.view_rect_left = -9999;
+  if (kind >= 1) s.window_fit_request = kind;
+}
+
+bool apply_window_fit_request() {
+  ShellState& s = core::state().shell;
+  if (s.window_fit_request != 1 && s.window_fit_request != 2) return false;
+  platform::restore_frame({s.frame_target[0], s.frame_target[1], s.frame_target[2], s.frame_target[3]});
+  platform::Rect r = s.window_fit_request == 1 ? platform::view_client_rect() : platform::view_window_rect();
+  s.drawing_width = r.right - platform::kMenuStripWidth - r.left;
+  s.drawing_height = r.bottom - r.top;
+  s.window_fit_request = 0;
+  return true;
+}
+
+}  // namespace shell

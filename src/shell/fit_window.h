@@ -1,0 +1,39 @@
+// Fitting the main window to a picture (welcome picture, backgrounds, models, movies).
+#pragma once
+
+#include "platform/system.h"
+
+namespace shell {
+
+// Extra frame height for the menu bar, toolbar and status bar around the view, pixels.
+inline constexpr int kFrameExtraHeight = 70;
+// Drawing-area height of a frame that fills the screen: desktop height less this.
+inline constexpr int kFullScreenHeightLoss = 108;
+
+// What the fit looks at besides the picture.
+struct FitInput {
+  platform::Rect desktop;
+  int drawing_width = 0;   // current drawing area, pixels
+  int drawing_height = 0;
+  int target_right = 0;    // the frame target from the previous fit
+  int target_bottom = 0;
+  bool early_movie = false;  // a movie of the early format is shown: no extra height
+};
+
+// The frame's right and bottom (left and top are 0) for a picture of
+// width x height pixels. A second attempt with a slightly smaller usable area is
+// made when the first gives the previous target again, so the window always
+// changes size and is repainted. The bottom never exceeds the desktop height.
+// A picture without pixels keeps the previous target.
+platform::Point fit_target(int width, int height, const FitInput& in);
+
+// Fits the main window to a width x height picture: sets the frame target from
+// the current state, marks the view rectangle stale and, for kind 1 (client
+// rectangle) or 2 (window rectangle), asks the next paint to resize the frame.
+void fit_window_to_picture(int width, int height, int kind);
+
+// Carries out a pending fit request: restores the frame to the target, measures
+// the drawing area again and clears the request. False when none was pending.
+bool apply_window_fit_request();
+
+}  // namespace shell

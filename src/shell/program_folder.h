@@ -1,0 +1,23 @@
+// The program folder: where the shipped data files (welcome picture and sound,
+// tour batch file, web-page template, placeholder model) are found.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace shell {
+
+// The data folder for an executable in exe_folder: <prefix>/share/qor when the
+// program is installed beside one, else the executable's own folder (a build tree).
+std::filesystem::path program_folder_for(const std::filesystem::path& exe_folder);
+
+// Finds the program folder of the running executable, with a trailing '/'.
+// The current folder plays no part.
+std::string find_program_folder();
+
+// The path of a file of the program folder. The name is matched exactly first,
+// then without regard to case, so "qorWelcome.jpg" finds "qorwelcome.jpg";
+// when neither exists the exact path is returned.
+std::string program_file(const std::string& folder, const std::string& name);
+
+}  // namespace shell
