@@ -120,6 +120,11 @@ bool PagedFile::flush() {
   return ok;
 }
 
+void PagedFile::discard() {
+  pages_.clear();
+  size_ = disk_size_;
+}
+
 bool PagedFile::sync() { return flush() && (fd_ < 0 || !writable_ || ::fsync(fd_) == 0); }
 
 }  // namespace store

@@ -40,6 +40,9 @@ class PagedFile {
   // Writes every changed byte back to the file; false when a write was short or failed.
   bool flush();
 
+  // Drops every change not yet flushed (the file reads as it is on disk again).
+  void discard();
+
   // Flushes and asks the system to put the file on disk (before a rename over another file).
   bool sync();
 

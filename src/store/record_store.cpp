@@ -1,11 +1,61 @@
 #include "store/record_store.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "base/le_io.h"
 #include "store/paged_file.h"
 
 namespace store {
 
+namespace {
+
+constexpr int64_t kDataHeaderSize = 8;
+constexpr int64_t kMaxPosition = INT32_MAX;
+// Count words are floats: beyond 2^24 they no longer hold every integer.
+constexpr int64_t kMaxSubRecordWords = int64_t(1) << 24;
+// Bytes moved per chunk when words are converted or copied between chains.
+constexpr size_t kChunkWords = 16 * 1024;
+
+IndexEntry decode_entry(const uint8_t (&raw)[16]) {
+  IndexEntry e;
+  e.data_pointer = base::load_i32(raw);
+  for (size_t i = 0; i < e.fields.size(); ++i) e.fields[i] = int16_t(base::load_u16(raw + 4 + 2 * i));
+  return e;
+}
+
+void encode_entry(const IndexEntry& e, uint8_t (&raw)[16]) {
+  base::store_i32(raw, e.data_pointer);
+  for (size_t i = 0; i < e.fields.size(); ++i) base::store_u16(raw + 4 + 2 * i, uint16_t(e.fields[i]));
+}
+
+int record_slot(int record) { return record % (kMaxRecordNumber + 1); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+// A sub-record met while walking a chain.
+struct RecordStore::SubRecord {
+  int64_t count_pos = 0;       // position of the count word
+  uint32_t count_bits = 0;     // the count word as stored
+  int64_t words = 0;           // |N|
+  bool deleted = false;
+  std::vector<uint32_t> key;   // key words read (up to the first positive one), as stored
+  bool match = false;          // key equals the requested key
+  int64_t data_pos = 0;        // position of the first data word
+  int64_t data_words = 0;
+  uint32_t walk = 0;           // the walk reading this chain
+  int64_t next_pos = -1;       // set by a visitor that has read past the data itself
+};
+
 RecordStore::RecordStore() = default;
-RecordStore::~RecordStore() = default;
+
+RecordStore::~RecordStore() { close(); }
 
 std::string RecordStore::data_path_for(const std::string& gea_path) {
   std::string out = gea_path;
@@ -13,43 +63,987 @@ std::string RecordStore::data_path_for(const std::string& gea_path) {
   return out;
 }
 
-int RecordStore::create_empty(const std::string&) { return kNotOpen; }
-int RecordStore::open(const std::string&, OpenMode) { return kNotOpen; }
-int RecordStore::close() { return 0; }
-bool RecordStore::is_open() const { return false; }
-void RecordStore::set_before_change_hook(BeforeChangeHook hook) { hook_ = std::move(hook); hook_armed_ = true; }
-int RecordStore::read_header(IndexHeader&) { return kNotOpen; }
-int RecordStore::entry_count() const { return 0; }
-int RecordStore::read_entry(int, IndexEntry&) { return kNotOpen; }
-int RecordStore::write_entry(int, const IndexEntry&) { return kNotOpen; }
-int RecordStore::free_entry_search() { return kNotOpen; }
-int RecordStore::read_data_header(DataHeader&) { return kNotOpen; }
-int64_t RecordStore::chain_read(int64_t, std::span<uint8_t>) { return kNotOpen; }
-int64_t RecordStore::chain_write(int64_t, std::span<const uint8_t>) { return kNotOpen; }
-int64_t RecordStore::chain_skip(int64_t, int64_t) { return kNotOpen; }
-int64_t RecordStore::new_chain_position() { return kNotOpen; }
-int RecordStore::free_chain(int64_t) { return kNotOpen; }
-int RecordStore::read_sub_records(int, std::span<const int32_t>, std::span<uint32_t>, int) { return kNotOpen; }
-int RecordStore::read_sub_records(int, std::span<const int32_t>, std::span<float>, int) { return kNotOpen; }
-int RecordStore::read_sub_records(int, std::span<const int32_t>, std::vector<uint32_t>&, int) { return kNotOpen; }
-int RecordStore::read_sub_records(int, int32_t, std::span<uint32_t>, int) { return kNotOpen; }
-int RecordStore::read_sub_records(int, int32_t, std::span<float>, int) { return kNotOpen; }
-int RecordStore::read_sub_records(int, int32_t, std::vector<uint32_t>&, int) { return kNotOpen; }
-int RecordStore::sub_record_size(int, std::span<const int32_t>, std::optional<int32_t>) { return kNotOpen; }
-int RecordStore::sub_record_size(int, int32_t, std::optional<int32_t>) { return kNotOpen; }
-int RecordStore::add_record(const std::array<int16_t, 6>&, std::span<const int32_t>, std::span<const uint32_t>) { return kNotOpen; }
-int RecordStore::add_record(const std::array<int16_t, 6>&, std::span<const int32_t>, std::span<const float>) { return kNotOpen; }
-int RecordStore::append_sub_record(int, std::span<const int32_t>, std::span<const uint32_t>) { return kNotOpen; }
-int RecordStore::append_sub_record(int, std::span<const int32_t>, std::span<const float>) { return kNotOpen; }
-int RecordStore::replace_sub_record(int, std::span<const int32_t>, std::span<const uint32_t>) { return kNotOpen; }
-int RecordStore::replace_sub_record(int, std::span<const int32_t>, std::span<const float>) { return kNotOpen; }
-int RecordStore::remove_sub_record(int, std::span<const int32_t>) { return kNotOpen; }
-int RecordStore::delete_or_disable(int, int) { return kNotOpen; }
-int RecordStore::list_sub_records(int, std::vector<SubRecordInfo>&, bool) { return kNotOpen; }
-int RecordStore::fix_up_motion_records() { return kNotOpen; }
-int RecordStore::find_motion_name(std::string_view) { return kNotOpen; }
-int RecordStore::flush() { return kNotOpen; }
-int RecordStore::compact(const std::string&, std::string*) { return kNotOpen; }
-int RecordStore::fail(int code, std::string text) { error_ = std::move(text); return code; }
+int RecordStore::fail(int code, std::string text) {
+  error_ = (gea_path_.empty() ? std::string("record store") : gea_path_) + ": " + text;
+  return code;
+}
+
+int RecordStore::create_empty(const std::string& gea_path) {
+  base::ByteWriter index;
+  index.i32(1);
+  index.i32(kEntrySize);
+  index.i32(0);
+  index.i32(0);
+  base::ByteWriter data;
+  data.i32(int32_t(kDataHeaderSize));
+  data.i32(0);
+  if (!base::write_file_atomic(gea_path, index.data())) return kIoError;
+  if (!base::write_file_atomic(data_path_for(gea_path), data.data())) return kIoError;
+  return 0;
+}
+
+int RecordStore::open(const std::string& gea_path, OpenMode mode) {
+  return open_files(gea_path, data_path_for(gea_path), mode);
+}
+
+int RecordStore::open_files(const std::string& gea_path, const std::string& geb_path, OpenMode mode) {
+  close();
+  error_.clear();
+  gea_path_ = gea_path;
+  bool writable = mode == OpenMode::kReadWrite;
+  auto index = std::make_unique<PagedFile>();
+  auto data = std::make_unique<PagedFile>();
+  auto missing = [&](const std::string& path, const char* what) {
+    int code = errno == ENOENT ? kNoFile : kIoError;
+    int r = fail(code, std::string("cannot open the ") + what + " " + path + ": " + std::strerror(errno));
+    gea_path_.clear();
+    return r;
+  };
+  if (!index->open(gea_path, writable)) return missing(gea_path, "index file");
+  if (!data->open(geb_path, writable)) return missing(geb_path, "data file");
+  uint8_t head[16];
+  if (index->size() < kEntrySize || !index->read(0, head)) {
+    int r = fail(kDamaged, "the index file is shorter than its 16-byte header");
+    gea_path_.clear();
+    return r;
+  }
+  int32_t count = base::load_i32(head);
+  int32_t size = base::load_i32(head + 4);
+  if (count < 1 || int64_t(count) > index->size() / kEntrySize) {
+    int r = fail(kDamaged, "the index header counts " + std::to_string(count) + " entries but the file holds " +
+                               std::to_string(index->size() / kEntrySize));
+    gea_path_.clear();
+    return r;
+  }
+  if (data->size() < kDataHeaderSize) {
+    int r = fail(kDamaged, "the data file is shorter than its 8-byte header");
+    gea_path_.clear();
+    return r;
+  }
+  // A compaction leaves the free-entry search in the size field; the next open puts count x 16 back.
+  if (int64_t(size) != int64_t(count) * kEntrySize && writable) {
+    uint8_t fixed[4];
+    base::store_i32(fixed, count * kEntrySize);
+    if (!index->write(4, fixed) || !index->flush()) {
+      int r = fail(kIoError, "cannot correct the index header");
+      gea_path_.clear();
+      return r;
+    }
+  }
+  index_ = std::move(index);
+  data_ = std::move(data);
+  read_only_ = !writable;
+  count_ = count;
+  hook_armed_ = true;
+  return 0;
+}
+
+int RecordStore::close() {
+  if (!is_open()) return 0;
+  bool ok = index_->close();
+  ok = data_->close() && ok;
+  index_.reset();
+  data_.reset();
+  count_ = 0;
+  visit_marks_.clear();
+  int r = ok ? 0 : fail(kIoError, "writing the store back failed");
+  gea_path_.clear();
+  return r;
+}
+
+bool RecordStore::is_open() const { return index_ && data_; }
+
+void RecordStore::set_before_change_hook(BeforeChangeHook hook) {
+  hook_ = std::move(hook);
+  hook_armed_ = true;
+}
+
+int RecordStore::flush() {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  bool ok = index_->flush();
+  ok = data_->flush() && ok;
+  return ok ? 0 : fail(kIoError, "writing the store back failed");
+}
+
+// --- Operation frame -------------------------------------------------------
+
+int RecordStore::begin_change() {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  if (read_only_) return fail(kRefused, "the store was opened read-only");
+  if (hook_armed_ && hook_) {
+    hook_armed_ = false;
+    if (!hook_()) {
+      hook_armed_ = true;
+      return fail(kHookFailed, "the store could not be prepared for changes");
+    }
+    if (!is_open()) return fail(kNotOpen, "the store was closed before the change");
+    if (read_only_) return fail(kRefused, "the store was opened read-only");
+  }
+  return load_data_header();
+}
+
+int64_t RecordStore::end_change(int64_t result) {
+  if (result < 0) {
+    // Nothing of a failed change reaches the files.
+    index_->discard();
+    data_->discard();
+    uint8_t head[4];
+    count_ = index_->read(0, head) ? base::load_i32(head) : count_;
+    return result;
+  }
+  int r = store_data_header();
+  if (r < 0) return r;
+  bool ok = index_->flush();
+  ok = data_->flush() && ok;
+  return ok ? result : fail(kIoError, "writing the store back failed");
+}
+
+int RecordStore::load_data_header() {
+  uint8_t head[8];
+  if (!data_->read(0, head)) return fail(kIoError, "cannot read the data file header");
+  header_.end = base::load_i32(head);
+  header_.free_head = base::load_i32(head + 4);
+  if (header_.end < kDataHeaderSize || (header_.end - kDataHeaderSize) % kBlockSize != 0 ||
+      header_.end > data_->size())
+    return fail(kDamaged, "the data file header's end position " + std::to_string(header_.end) +
+                              " does not fit the file of " + std::to_string(data_->size()) + " bytes");
+  if (header_.free_head != 0 && !valid_block(header_.free_head))
+    return fail(kDamaged, "the free list starts outside the data file (" + std::to_string(header_.free_head) + ")");
+  return 0;
+}
+
+int RecordStore::store_data_header() {
+  uint8_t head[8];
+  base::store_i32(head, header_.end);
+  base::store_i32(head + 4, header_.free_head);
+  return data_->write(0, head) ? 0 : fail(kIoError, "cannot write the data file header");
+}
+
+// --- Index entries -----------------------------------------------------------
+
+int RecordStore::read_header(IndexHeader& out) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  uint8_t raw[16];
+  if (!index_->read(0, raw)) return fail(kIoError, "cannot read the index header");
+  out.count = base::load_i32(raw);
+  out.size = base::load_i32(raw + 4);
+  out.data_end = base::load_i32(raw + 8);
+  out.reserved = base::load_i32(raw + 12);
+  return 0;
+}
+
+int RecordStore::read_data_header(DataHeader& out) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  uint8_t head[8];
+  if (!data_->read(0, head)) return fail(kIoError, "cannot read the data file header");
+  out.end = base::load_i32(head);
+  out.free_head = base::load_i32(head + 4);
+  return 0;
+}
+
+int RecordStore::entry_count() const { return is_open() ? count_ : 0; }
+
+int RecordStore::read_raw_entry(int n, uint8_t (&raw)[16]) {
+  if (!index_->read(int64_t(n - 1) * kEntrySize, raw))
+    return fail(kIoError, "cannot read index entry " + std::to_string(n));
+  return 0;
+}
+
+int RecordStore::read_entry(int number, IndexEntry& out) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int n = record_slot(number);
+  if (n < 2 || n > count_) return fail(kRefused, "there is no record " + std::to_string(number));
+  uint8_t raw[16];
+  int r = read_raw_entry(n, raw);
+  if (r < 0) return r;
+  out = decode_entry(raw);
+  return 0;
+}
+
+int RecordStore::write_entry(int number, const IndexEntry& entry) {
+  int n = record_slot(number);
+  if (is_open() && (n < 2 || n > count_)) return fail(kRefused, "there is no record " + std::to_string(number));
+  int r = begin_change();
+  if (r < 0) return r;
+  uint8_t raw[16];
+  encode_entry(entry, raw);
+  bool ok = index_->write(int64_t(n - 1) * kEntrySize, raw);
+  return int(end_change(ok ? 0 : fail(kIoError, "cannot write index entry " + std::to_string(n))));
+}
+
+int RecordStore::free_entry_search() {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  for (int i = 1; i < count_; ++i) {
+    uint8_t raw[16];
+    int r = read_raw_entry(i + 1, raw);
+    if (r < 0) return r;
+    if (base::load_i32(raw) == kDeletedPointer) return kEntrySize * i;
+  }
+  return -kEntrySize * count_;
+}
+
+int RecordStore::resolve(int record, bool allow_disabled, int64_t& start, IndexEntry* entry) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int n = record_slot(record);
+  if (n < 2) return fail(kRefused, "there is no record " + std::to_string(record));
+  if (n > count_) return fail(kMissing, "record " + std::to_string(n) + " does not exist");
+  uint8_t raw[16];
+  int r = read_raw_entry(n, raw);
+  if (r < 0) return r;
+  IndexEntry e = decode_entry(raw);
+  if (entry) *entry = e;
+  if (e.deleted()) return fail(kMissing, "record " + std::to_string(n) + " is deleted");
+  if (e.data_pointer < 0 && !allow_disabled) return fail(kMissing, "record " + std::to_string(n) + " is disabled");
+  int64_t p = std::abs(int64_t(e.data_pointer));
+  if (p < kDataHeaderSize || p >= data_->size())
+    return fail(kDamaged, "record " + std::to_string(n) + " points outside the data file (" + std::to_string(p) + ")");
+  start = p;
+  return 0;
+}
+
+// --- Blocks and chains -------------------------------------------------------
+
+uint32_t RecordStore::new_walk() {
+  if (++visit_generation_ == 0) {
+    std::fill(visit_marks_.begin(), visit_marks_.end(), 0);
+    visit_generation_ = 1;
+  }
+  return visit_generation_;
+}
+
+void RecordStore::mark(int64_t block, uint32_t walk) {
+  size_t i = size_t((block - kDataHeaderSize) / kBlockSize);
+  if (i >= visit_marks_.size()) visit_marks_.resize(i + 1, 0);
+  visit_marks_[i] = walk;
+}
+
+bool RecordStore::valid_block(int64_t start) const {
+  return start >= kDataHeaderSize && (start - kDataHeaderSize) % kBlockSize == 0 &&
+         start + kBlockSize <= data_->size();
+}
+
+int64_t RecordStore::locate(int64_t pos, int64_t& block, int64_t& offset) {
+  if (pos < kDataHeaderSize) return fail(kDamaged, "position " + std::to_string(pos) + " lies in the data file header");
+  offset = (pos - kDataHeaderSize) % kBlockSize;
+  block = pos - offset;
+  if (!valid_block(block)) return fail(kDamaged, "position " + std::to_string(pos) + " lies outside the data file");
+  return 0;
+}
+
+int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
+  uint8_t raw[4];
+  if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
+  int64_t link = base::load_i32(raw);
+  next = link;
+  if (link == 0) return 0;
+  if (!valid_block(link))
+    return fail(kDamaged, "the block at " + std::to_string(block) + " links outside the data file (" +
+                              std::to_string(link) + ")");
+  size_t i = size_t((link - kDataHeaderSize) / kBlockSize);
+  if (i < visit_marks_.size() && visit_marks_[i] == walk)
+    return fail(kDamaged, "the chain through the block at " + std::to_string(block) + " loops");
+  mark(link, walk);
+  return 0;
+}
+
+int RecordStore::write_link(int64_t block, int32_t link) {
+  uint8_t raw[4];
+  base::store_i32(raw, link);
+  return data_->write(block + kBlockPayload, raw) ? 0 : fail(kIoError, "cannot write a block link");
+}
+
+int64_t RecordStore::append_block() {
+  int64_t block = header_.end;
+  if (block + kBlockSize > kMaxPosition) return fail(kRefused, "the data file is full (2 GiB)");
+  static const uint8_t kZeros[kBlockSize] = {};
+  if (!data_->write(block, kZeros)) return fail(kIoError, "cannot append a block");
+  header_.end = int32_t(block + kBlockSize);
+  return block;
+}
+
+// Moves count bytes along the chain from pos (reading into, writing from or
+// skipping over bytes) as the format lays chains out; see the header of this file.
+int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t count, uint32_t walk) {
+  const bool writing = mode == Mode::kWrite;
+  bool taking_free = false;
+  int64_t block = 0;
+  int64_t offset = 0;
+  if (writing && pos == header_.end) {
+    block = append_block();
+    if (block < 0) return block;
+  } else {
+    int64_t r = locate(pos, block, offset);
+    if (r < 0) return r;
+    taking_free = writing && header_.free_head > 0 && pos == header_.free_head;
+  }
+  mark(block, walk);
+  if (offset >= kBlockPayload) {
+    // The link area stands for the first bytes of the next block.
+    int64_t next = 0;
+    int64_t r = follow(block, walk, next);
+    if (r < 0) return r;
+    if (next != 0) {
+      block = next;
+      offset -= kBlockPayload;
+    } else if (!writing) {
+      return kMissing;
+    } else if (offset != kBlockPayload) {
+      return fail(kDamaged, "position " + std::to_string(pos) + " is not on a word boundary");
+    }
+  }
+  auto move = [&](int64_t at, int64_t n) -> int64_t {
+    if (mode == Mode::kSkip || n == 0) return 0;
+    bool ok = writing ? data_->write(at, std::span<const uint8_t>(bytes, size_t(n)))
+                      : data_->read(at, std::span<uint8_t>(bytes, size_t(n)));
+    bytes += n;
+    return ok ? 0 : fail(kIoError, writing ? "cannot write the data file" : "cannot read the data file");
+  };
+  int64_t room = kBlockPayload - offset;
+  while (count > room) {
+    int64_t r = move(block + offset, room);
+    if (r < 0) return r;
+    count -= room;
+    int64_t next = 0;
+    r = follow(block, walk, next);
+    if (r < 0) return r;
+    if (next == 0) {
+      if (!writing) return kMissing;
+      if (header_.free_head > 0 && !taking_free) {
+        next = header_.free_head;
+        size_t i = size_t((next - kDataHeaderSize) / kBlockSize);
+        if (!valid_block(next) || (i < visit_marks_.size() && visit_marks_[i] == walk))
+          return fail(kDamaged, "the free list is damaged");
+        taking_free = true;
+      } else {
+        next = append_block();
+        if (next < 0) return next;
+        if (taking_free) header_.free_head = 0;
+      }
+      mark(next, walk);
+      r = write_link(block, int32_t(next));
+      if (r < 0) return r;
+    }
+    block = next;
+    offset = 0;
+    room = kBlockPayload;
+  }
+  int64_t r = move(block + offset, count);
+  if (r < 0) return r;
+  if (writing && taking_free) {
+    // The blocks after the last one written stay on the free list.
+    uint8_t raw[4];
+    if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
+    header_.free_head = base::load_i32(raw);
+    r = write_link(block, 0);
+    if (r < 0) return r;
+  }
+  return block + offset + count;
+}
+
+int64_t RecordStore::write_words(int64_t pos, const void* words, size_t count, uint32_t walk) {
+  const auto* src = static_cast<const uint8_t*>(words);
+  std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(count - done, kChunkWords);
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t w;
+      std::memcpy(&w, src + 4 * (done + i), 4);
+      base::store_u32(buf.data() + 4 * i, w);
+    }
+    pos = transfer(Mode::kWrite, pos, buf.data(), int64_t(n) * 4, walk);
+    if (pos < 0) return pos;
+    done += n;
+  }
+  return pos;
+}
+
+int64_t RecordStore::read_words(int64_t pos, void* words, size_t count, uint32_t walk) {
+  auto* dst = static_cast<uint8_t*>(words);
+  std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(count - done, kChunkWords);
+    pos = transfer(Mode::kRead, pos, buf.data(), int64_t(n) * 4, walk);
+    if (pos < 0) return pos;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t w = base::load_u32(buf.data() + 4 * i);
+      std::memcpy(dst + 4 * (done + i), &w, 4);
+    }
+    done += n;
+  }
+  return pos;
+}
+
+int RecordStore::copy_words(RecordStore& from, int64_t& from_pos, uint32_t from_walk, int64_t& pos,
+                            int64_t count, uint32_t walk) {
+  std::vector<uint8_t> buf(size_t(std::min<int64_t>(count, kChunkWords)) * 4);
+  while (count > 0) {
+    int64_t n = std::min<int64_t>(count, kChunkWords) * 4;
+    from_pos = from.transfer(Mode::kRead, from_pos, buf.data(), n, from_walk);
+    if (from_pos < 0) {
+      if (&from != this) error_ = from.error_;
+      return int(from_pos == kMissing ? kDamaged : from_pos);
+    }
+    pos = transfer(Mode::kWrite, pos, buf.data(), n, walk);
+    if (pos < 0) return int(pos);
+    count -= n / 4;
+  }
+  return 0;
+}
+
+int RecordStore::free_chain_at(int64_t pos) {
+  int64_t first = 0;
+  int64_t offset = 0;
+  int64_t r = locate(pos, first, offset);
+  if (r < 0) return int(r);
+  uint32_t walk = new_walk();
+  mark(first, walk);
+  int64_t last = first;
+  for (;;) {
+    int64_t next = 0;
+    r = follow(last, walk, next);
+    if (r < 0) return int(r);
+    if (next == 0) break;
+    last = next;
+  }
+  r = write_link(last, header_.free_head);
+  if (r < 0) return int(r);
+  header_.free_head = int32_t(first);
+  return 0;
+}
+
+int64_t RecordStore::chain_read(int64_t pos, std::span<uint8_t> out) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  return transfer(Mode::kRead, pos, out.data(), int64_t(out.size()), new_walk());
+}
+
+int64_t RecordStore::chain_skip(int64_t pos, int64_t n) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  if (n < 0) return fail(kRefused, "a negative skip");
+  return transfer(Mode::kSkip, pos, nullptr, n, new_walk());
+}
+
+int64_t RecordStore::chain_write(int64_t pos, std::span<const uint8_t> bytes) {
+  int r = begin_change();
+  if (r < 0) return r;
+  // transfer() only reads from the buffer when writing.
+  std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+  return end_change(transfer(Mode::kWrite, pos, copy.data(), int64_t(copy.size()), new_walk()));
+}
+
+int64_t RecordStore::new_chain_position() {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int r = load_data_header();
+  if (r < 0) return r;
+  return header_.free_head > 0 ? header_.free_head : header_.end;
+}
+
+int RecordStore::free_chain(int64_t pos) {
+  int r = begin_change();
+  if (r < 0) return r;
+  return int(end_change(free_chain_at(pos)));
+}
+
+// --- Sub-records ---------------------------------------------------------------
+
+int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, const Visitor& visit,
+                                  int64_t* end_pos) {
+  const uint32_t walk = new_walk();
+  const int64_t max_words = data_->size() / 4;
+  auto broken = [&](int64_t r) {
+    return int(r == kMissing ? fail(kDamaged, "a chain ends before its end word") : r);
+  };
+  int64_t p = start;
+  for (;;) {
+    uint8_t word[4];
+    int64_t q = transfer(Mode::kRead, p, word, 4, walk);
+    if (q < 0) return broken(q);
+    SubRecord s;
+    s.count_bits = base::load_u32(word);
+    float n = base::bits_float(s.count_bits);
+    if (n == kEndWord) {
+      if (end_pos) *end_pos = p;
+      return 0;
+    }
+    if (!std::isfinite(n) || std::fabs(n) > float(max_words))
+      return fail(kDamaged, "a sub-record at " + std::to_string(p) + " has an impossible word count");
+    int64_t words = int64_t(n);
+    s.count_pos = p;
+    s.deleted = words < 0;
+    s.words = std::abs(words);
+    s.walk = walk;
+    // Key words run up to the first positive one.
+    int64_t used = 0;
+    bool ended = false;
+    while (used < s.words && !ended) {
+      q = transfer(Mode::kRead, q, word, 4, walk);
+      if (q < 0) return broken(q);
+      uint32_t k = base::load_u32(word);
+      s.key.push_back(k);
+      ++used;
+      ended = base::bits_float(k) > 0;
+    }
+    if (!s.deleted && ended && s.key.size() <= key.size()) {
+      s.match = true;
+      for (size_t i = 0; i < s.key.size(); ++i) s.match = s.match && base::bits_float(s.key[i]) == float(key[i]);
+    }
+    s.data_pos = q;
+    s.data_words = s.words - used;
+    int r = visit(s);
+    if (r < 0) return r;
+    if (r > 0) return 0;
+    if (s.next_pos >= 0) {
+      p = s.next_pos;
+    } else if (s.data_words == 0) {
+      p = q;
+    } else {
+      p = transfer(Mode::kSkip, q, nullptr, s.data_words * 4, walk);
+      if (p < 0) return broken(p);
+    }
+  }
+}
+
+int RecordStore::read_matches(int record, std::span<const int32_t> key, int how_many, void* out,
+                              size_t capacity, std::vector<uint32_t>* grow) {
+  if (grow) grow->clear();
+  int64_t start = 0;
+  int r = resolve(record, false, start);
+  if (r < 0) return r;
+  if (how_many == 0) return 0;
+  size_t stored = 0;
+  int matches = 0;
+  r = walk_sub_records(start, key, [&](SubRecord& s) -> int {
+    if (!s.match) return 0;
+    ++matches;
+    if (how_many < 0 && matches != -how_many) return 0;
+    size_t n = size_t(s.data_words);
+    uint8_t* dst = nullptr;
+    if (grow) {
+      grow->resize(stored + n);
+      dst = reinterpret_cast<uint8_t*>(grow->data());
+    } else {
+      if (n > capacity - stored)
+        return fail(kTooSmall, "a sub-record of " + std::to_string(n) + " words does not fit the output");
+      dst = static_cast<uint8_t*>(out);
+    }
+    int64_t q = read_words(s.data_pos, dst + 4 * stored, n, s.walk);
+    if (q < 0) return int(q == kMissing ? fail(kDamaged, "a chain ends inside a sub-record") : q);
+    s.next_pos = q;
+    stored += n;
+    return how_many < 0 || matches == how_many ? 1 : 0;
+  });
+  if (r < 0) return r;
+  return int(stored);
+}
+
+int RecordStore::read_sub_records(int record, std::span<const int32_t> key, std::span<uint32_t> out,
+                                  int how_many) {
+  return read_matches(record, key, how_many, out.data(), out.size(), nullptr);
+}
+
+int RecordStore::read_sub_records(int record, std::span<const int32_t> key, std::span<float> out,
+                                  int how_many) {
+  return read_matches(record, key, how_many, out.data(), out.size(), nullptr);
+}
+
+int RecordStore::read_sub_records(int record, std::span<const int32_t> key, std::vector<uint32_t>& out,
+                                  int how_many) {
+  return read_matches(record, key, how_many, nullptr, 0, &out);
+}
+
+int RecordStore::read_sub_records(int record, int32_t key, std::span<uint32_t> out, int how_many) {
+  return read_sub_records(record, std::span<const int32_t>(&key, 1), out, how_many);
+}
+
+int RecordStore::read_sub_records(int record, int32_t key, std::span<float> out, int how_many) {
+  return read_sub_records(record, std::span<const int32_t>(&key, 1), out, how_many);
+}
+
+int RecordStore::read_sub_records(int record, int32_t key, std::vector<uint32_t>& out, int how_many) {
+  return read_sub_records(record, std::span<const int32_t>(&key, 1), out, how_many);
+}
+
+int RecordStore::sub_record_size(int record, std::span<const int32_t> key, std::optional<int32_t> rewrite_count) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int n = record == INT_MIN ? 0 : record_slot(record < 0 ? -record : record);
+  if (n < 2) return kNoMatch;
+  int64_t start = 0;
+  IndexEntry entry;
+  int r = resolve(n, record < 0, start, &entry);
+  if (r < 0) return r;
+  int size = kNoMatch;
+  int64_t count_pos = 0;
+  uint32_t count_bits = 0;
+  r = walk_sub_records(start, key, [&](SubRecord& s) {
+    if (!s.match) return 0;
+    size = int(s.data_words + 1);
+    count_pos = s.count_pos;
+    count_bits = s.count_bits;
+    return 1;
+  });
+  if (r < 0) return r;
+  if (size == kNoMatch) return fail(kNoMatch, "record " + std::to_string(n) + " has no sub-record with that key");
+  if (!rewrite_count) return size;
+  r = begin_change();
+  if (r < 0) return r;
+  float value = *rewrite_count < 0 ? -base::bits_float(count_bits) : float(*rewrite_count);
+  uint32_t bits = base::float_bits(value);
+  uint8_t raw[4];
+  base::store_u32(raw, bits);
+  int64_t q = transfer(Mode::kWrite, count_pos, raw, 4, new_walk());
+  q = end_change(q);
+  return q < 0 ? int(q) : size;
+}
+
+int RecordStore::sub_record_size(int record, int32_t key, std::optional<int32_t> rewrite_count) {
+  return sub_record_size(record, std::span<const int32_t>(&key, 1), rewrite_count);
+}
+
+int RecordStore::check_new_sub_record(std::span<const int32_t> key, size_t data_words) {
+  if (key.empty() || key.back() <= 0) return fail(kRefused, "a key must end with a positive word");
+  for (size_t i = 0; i + 1 < key.size(); ++i)
+    if (key[i] > 0) return fail(kRefused, "only the last key word may be positive");
+  int64_t words = int64_t(key.size()) + int64_t(data_words);
+  if (words > kMaxSubRecordWords) return fail(kRefused, "a sub-record of more than 2^24 words");
+  // A count of 9999 would read back as the end of the record and hide everything after it.
+  if (float(words) == kEndWord) return fail(kRefused, "a sub-record of exactly 9999 words cannot be stored");
+  return 0;
+}
+
+namespace {
+
+// Writes the count word, the key words and the data of one sub-record.
+std::vector<uint32_t> sub_record_head(std::span<const int32_t> key, size_t data_words) {
+  std::vector<uint32_t> head;
+  head.push_back(base::float_bits(float(int64_t(key.size()) + int64_t(data_words))));
+  for (int32_t k : key) head.push_back(base::float_bits(float(k)));
+  return head;
+}
+
+}  // namespace
+
+int RecordStore::add_words(const std::array<int16_t, 6>& fields, std::span<const int32_t> key, const void* data,
+                           size_t count) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int r = check_new_sub_record(key, count);
+  if (r < 0) return r;
+  r = begin_change();
+  if (r < 0) return r;
+  auto body = [&]() -> int64_t {
+    int slot = free_entry_search();
+    if (slot < 0 && slot != -kEntrySize * count_) return slot;
+    int n = slot >= 0 ? slot / kEntrySize + 1 : count_ + 1;
+    if (n > kMaxRecordNumber) return fail(kRefused, "the store already holds 9999 records");
+    int64_t start = header_.free_head > 0 ? header_.free_head : header_.end;
+    IndexEntry e;
+    e.data_pointer = int32_t(start);
+    e.fields = fields;
+    uint8_t raw[16];
+    encode_entry(e, raw);
+    if (!index_->write(int64_t(n - 1) * kEntrySize, raw)) return fail(kIoError, "cannot write an index entry");
+    if (n > count_) {
+      uint8_t head[8];
+      if (!index_->read(0, head)) return fail(kIoError, "cannot read the index header");
+      base::store_i32(head, n);
+      base::store_i32(head + 4, base::load_i32(head + 4) + kEntrySize);
+      if (!index_->write(0, head)) return fail(kIoError, "cannot write the index header");
+      count_ = n;
+    }
+    uint32_t walk = new_walk();
+    std::vector<uint32_t> head = sub_record_head(key, count);
+    int64_t p = write_words(start, head.data(), head.size(), walk);
+    if (p >= 0) p = write_words(p, data, count, walk);
+    uint32_t end = base::float_bits(kEndWord);
+    if (p >= 0) p = write_words(p, &end, 1, walk);
+    return p < 0 ? p : n;
+  };
+  return int(end_change(body()));
+}
+
+int RecordStore::add_record(const std::array<int16_t, 6>& fields, std::span<const int32_t> key,
+                            std::span<const uint32_t> data) {
+  return add_words(fields, key, data.data(), data.size());
+}
+
+int RecordStore::add_record(const std::array<int16_t, 6>& fields, std::span<const int32_t> key,
+                            std::span<const float> data) {
+  return add_words(fields, key, data.data(), data.size());
+}
+
+int RecordStore::append_body(int record, std::span<const int32_t> key, const void* data, size_t count) {
+  int64_t start = 0;
+  int r = resolve(record, true, start);
+  if (r < 0) return r;
+  int64_t end_pos = 0;
+  r = walk_sub_records(start, {}, [](SubRecord&) { return 0; }, &end_pos);
+  if (r < 0) return r;
+  uint32_t walk = new_walk();
+  std::vector<uint32_t> head = sub_record_head(key, count);
+  int64_t p = write_words(end_pos, head.data(), head.size(), walk);
+  if (p >= 0) p = write_words(p, data, count, walk);
+  uint32_t end = base::float_bits(kEndWord);
+  if (p >= 0) p = write_words(p, &end, 1, walk);
+  return p < 0 ? int(p) : 0;
+}
+
+int RecordStore::append_words(int record, std::span<const int32_t> key, const void* data, size_t count) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int r = check_new_sub_record(key, count);
+  if (r < 0) return r;
+  r = begin_change();
+  if (r < 0) return r;
+  return int(end_change(append_body(record, key, data, count)));
+}
+
+int RecordStore::append_sub_record(int record, std::span<const int32_t> key, std::span<const uint32_t> data) {
+  return append_words(record, key, data.data(), data.size());
+}
+
+int RecordStore::append_sub_record(int record, std::span<const int32_t> key, std::span<const float> data) {
+  return append_words(record, key, data.data(), data.size());
+}
+
+int RecordStore::replace_words(int record, std::span<const int32_t> key, const void* data, size_t count,
+                               bool remove) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int r = remove ? (key.empty() ? fail(kRefused, "an empty key") : 0) : check_new_sub_record(key, count);
+  if (r < 0) return r;
+  r = begin_change();
+  if (r < 0) return r;
+  auto body = [&]() -> int {
+    int64_t old_start = 0;
+    IndexEntry entry;
+    int rr = resolve(record, true, old_start, &entry);
+    if (rr < 0) return rr;
+    const int64_t start = header_.free_head > 0 ? header_.free_head : header_.end;
+    const uint32_t walk = new_walk();
+    int64_t p = start;
+    bool matched = false;
+    rr = walk_sub_records(old_start, key, [&](SubRecord& s) -> int {
+      if (s.deleted) return 0;
+      if (s.match && !matched) {
+        matched = true;
+        if (remove) return 0;
+        std::vector<uint32_t> head = sub_record_head(key, count);
+        p = write_words(p, head.data(), head.size(), walk);
+        if (p >= 0) p = write_words(p, data, count, walk);
+        return p < 0 ? int(p) : 0;
+      }
+      // The walk has read the count and key words already; the data follows them.
+      p = write_words(p, &s.count_bits, 1, walk);
+      if (p >= 0) p = write_words(p, s.key.data(), s.key.size(), walk);
+      if (p < 0) return int(p);
+      int64_t from = s.data_pos;
+      int c = copy_words(*this, from, s.walk, p, s.data_words, walk);
+      s.next_pos = from;
+      return c;
+    });
+    if (rr < 0) return rr;
+    uint32_t end = base::float_bits(kEndWord);
+    p = write_words(p, &end, 1, walk);
+    if (p < 0) return int(p);
+    entry.data_pointer = int32_t(entry.data_pointer < 0 ? -start : start);
+    uint8_t raw[16];
+    encode_entry(entry, raw);
+    if (!index_->write(int64_t(record_slot(record) - 1) * kEntrySize, raw))
+      return fail(kIoError, "cannot write an index entry");
+    rr = free_chain_at(old_start);
+    if (rr < 0) return rr;
+    if (!matched && !remove) return append_body(record, key, data, count);
+    return 0;
+  };
+  return int(end_change(body()));
+}
+
+int RecordStore::replace_sub_record(int record, std::span<const int32_t> key, std::span<const uint32_t> data) {
+  return replace_words(record, key, data.data(), data.size(), false);
+}
+
+int RecordStore::replace_sub_record(int record, std::span<const int32_t> key, std::span<const float> data) {
+  return replace_words(record, key, data.data(), data.size(), false);
+}
+
+int RecordStore::remove_sub_record(int record, std::span<const int32_t> key) {
+  return replace_words(record, key, nullptr, 0, true);
+}
+
+int RecordStore::delete_or_disable(int mode, int record) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  int n = record < 0 ? 0 : record_slot(record);
+  if (n < 2) return 0;
+  if (n > count_) return fail(kMissing, "record " + std::to_string(n) + " does not exist");
+  int r = begin_change();
+  if (r < 0) return r;
+  auto body = [&]() -> int {
+    uint8_t raw[16];
+    int rr = read_raw_entry(n, raw);
+    if (rr < 0) return rr;
+    IndexEntry e = decode_entry(raw);
+    int result = e.data_pointer >= 0 ? 1 : 0;
+    if (mode == 2) {
+      if (e.deleted()) return 0;
+      // A chain that cannot be walked is left where it is; the next compaction drops it.
+      int64_t start = std::abs(int64_t(e.data_pointer));
+      if (start >= kDataHeaderSize && start < data_->size()) free_chain_at(start);
+      e.data_pointer = kDeletedPointer;
+    } else if (e.data_pointer > 0) {
+      e.data_pointer = -e.data_pointer;
+    } else {
+      return result;
+    }
+    encode_entry(e, raw);
+    if (!index_->write(int64_t(n - 1) * kEntrySize, raw)) return fail(kIoError, "cannot write an index entry");
+    return result;
+  };
+  return int(end_change(body()));
+}
+
+int RecordStore::list_sub_records(int record, std::vector<SubRecordInfo>& out, bool with_data) {
+  out.clear();
+  int64_t start = 0;
+  int r = resolve(record, true, start);
+  if (r < 0) return r;
+  return walk_sub_records(start, {}, [&](SubRecord& s) -> int {
+    SubRecordInfo info;
+    info.position = int32_t(s.count_pos);
+    info.word_count = int32_t(s.words);
+    info.deleted = s.deleted;
+    for (uint32_t bits : s.key) {
+      float k = base::bits_float(bits);
+      info.key.push_back(std::fabs(k) < 2.0e9f ? int32_t(k) : 0);
+    }
+    if (with_data) {
+      info.data.resize(size_t(s.data_words));
+      int64_t q = read_words(s.data_pos, info.data.data(), info.data.size(), s.walk);
+      if (q < 0) return int(q == kMissing ? fail(kDamaged, "a chain ends inside a sub-record") : q);
+      s.next_pos = q;
+    }
+    out.push_back(std::move(info));
+    return 0;
+  });
+}
+
+int RecordStore::fix_up_motion_records() {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  static constexpr std::array<int32_t, 2> kDroppedKeys = {5, 6};
+  int changed = 0;
+  for (int n = 2; n <= count_; ++n) {
+    IndexEntry e;
+    int r = read_entry(n, e);
+    if (r < 0) return r;
+    if (e.deleted() || e.kind() != kMotionKind) continue;
+    bool touched = false;
+    if (e.fields[3] < 0) {
+      e.fields[3] = 1;
+      r = write_entry(n, e);
+      if (r < 0) return r;
+      touched = true;
+    }
+    if (e.fields[2] == 1) {
+      for (int32_t key : kDroppedKeys) {
+        // Every live sub-record with the key is marked deleted in place.
+        while (sub_record_size(-n, key) > 0) {
+          r = sub_record_size(-n, key, -1);
+          if (r < 0) return r;
+          touched = true;
+        }
+      }
+    }
+    if (touched) ++changed;
+  }
+  return changed;
+}
+
+int RecordStore::find_motion_name(std::string_view name) {
+  if (!is_open()) return fail(kNotOpen, "no store is open");
+  for (int n = 2; n <= count_; ++n) {
+    IndexEntry e;
+    if (read_entry(n, e) < 0) return 0;
+    if (e.data_pointer <= 0 || e.kind() != kMotionKind) continue;
+    std::vector<uint32_t> words;
+    if (read_sub_records(n, kMotionNameKey, words) <= 0) continue;
+    std::string text;
+    for (uint32_t w : words) {
+      for (int i = 0; i < 4; ++i) text.push_back(char((w >> (8 * i)) & 0xff));
+    }
+    text.resize(std::min(text.find('\0'), text.size()));
+    if (text.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < text.size() && same; ++i) same = ascii_lower(text[i]) == ascii_lower(name[i]);
+    if (same) return n;
+  }
+  return 0;
+}
+
+// --- Compaction -------------------------------------------------------------------
+
+int RecordStore::compact(const std::string& gea_path, std::string* error) {
+  RecordStore src;
+  const std::string geb_path = data_path_for(gea_path);
+  const std::string tmp_gea = gea_path + ".cmp~";
+  const std::string tmp_geb = geb_path + ".cmp~";
+  auto report = [&](int code, const std::string& text) {
+    if (error) *error = text;
+    std::remove(tmp_gea.c_str());
+    std::remove(tmp_geb.c_str());
+    return code;
+  };
+  int r = src.open(gea_path, OpenMode::kReadOnly);
+  if (r < 0) return report(r, src.error_);
+  const int32_t count = src.count_;
+  std::vector<uint8_t> index(size_t(count) * kEntrySize);
+  if (!src.index_->read(0, index)) return report(kIoError, gea_path + ": cannot read the index file");
+  std::vector<uint8_t> data_head(kDataHeaderSize, 0);
+  base::store_i32(data_head.data(), int32_t(kDataHeaderSize));
+  if (!base::write_file_atomic(tmp_gea, index) || !base::write_file_atomic(tmp_geb, data_head))
+    return report(kIoError, tmp_gea + ": cannot create the compacted files");
+  RecordStore dst;
+  r = dst.open_files(tmp_gea, tmp_geb, OpenMode::kReadWrite);
+  if (r >= 0) r = dst.load_data_header();
+  if (r < 0) return report(r, dst.error_);
+  const uint32_t end_word = base::float_bits(kEndWord);
+  for (int n = 2; n <= count; ++n) {
+    uint8_t raw[16];
+    std::memcpy(raw, index.data() + size_t(n - 1) * kEntrySize, 16);
+    IndexEntry e = decode_entry(raw);
+    if (e.deleted()) continue;
+    int64_t old_start = 0;
+    r = src.resolve(n, true, old_start);
+    if (r < 0) return report(r, src.error_);
+    // A disabled record keeps its chain (at the absolute value) and stays disabled.
+    const int64_t start = dst.header_.end;
+    const uint32_t walk = dst.new_walk();
+    int64_t p = start;
+    r = src.walk_sub_records(old_start, {}, [&](SubRecord& s) -> int {
+      if (s.deleted || s.words == 0) return 0;
+      p = dst.write_words(p, &s.count_bits, 1, walk);
+      if (p >= 0) p = dst.write_words(p, s.key.data(), s.key.size(), walk);
+      if (p < 0) return int(p);
+      int64_t from = s.data_pos;
+      int c = dst.copy_words(src, from, s.walk, p, s.data_words, walk);
+      s.next_pos = from;
+      return c;
+    });
+    if (r >= 0) p = dst.write_words(p, &end_word, 1, walk);
+    if (r < 0 || p < 0) return report(r < 0 ? r : int(p), r < 0 && !src.error_.empty() ? src.error_ : dst.error_);
+    e.data_pointer = int32_t(e.data_pointer < 0 ? -start : start);
+    encode_entry(e, raw);
+    if (!dst.index_->write(int64_t(n - 1) * kEntrySize, raw)) return report(kIoError, tmp_gea + ": write failed");
+  }
+  uint8_t head[16];
+  base::store_i32(head, count);
+  base::store_i32(head + 4, dst.free_entry_search());
+  base::store_i32(head + 8, dst.header_.end);
+  base::store_i32(head + 12, 0);
+  bool ok = dst.index_->write(0, head) && dst.store_data_header() == 0;
+  ok = ok && dst.index_->sync() && dst.data_->sync();
+  ok = dst.close() == 0 && ok;
+  src.close();
+  if (!ok) return report(kIoError, tmp_gea + ": writing the compacted store failed");
+  std::error_code ec;
+  std::filesystem::rename(tmp_geb, geb_path, ec);
+  if (!ec) std::filesystem::rename(tmp_gea, gea_path, ec);
+  if (ec) return report(kIoError, gea_path + ": cannot replace the store: " + ec.message());
+  return 0;
+}
 
 }  // namespace store

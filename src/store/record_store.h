@@ -239,10 +239,43 @@ class RecordStore {
   static int compact(const std::string& gea_path, std::string* error = nullptr);
 
  private:
-  struct Op;
-  friend struct Op;
+  enum class Mode { kRead, kWrite, kSkip };
+  struct SubRecord;
+  using Visitor = std::function<int(SubRecord&)>;
 
   int fail(int code, std::string text);
+  int open_files(const std::string& gea_path, const std::string& geb_path, OpenMode mode);
+  int begin_change();
+  int64_t end_change(int64_t result);
+  int load_data_header();
+  void mark(int64_t block, uint32_t walk);
+  int write_link(int64_t block, int32_t link);
+  int store_data_header();
+  int read_raw_entry(int n, uint8_t (&raw)[16]);
+  int resolve(int record, bool allow_disabled, int64_t& start, IndexEntry* entry = nullptr);
+  uint32_t new_walk();
+  bool valid_block(int64_t start) const;
+  int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
+  int64_t follow(int64_t block, uint32_t walk, int64_t& next);
+  int64_t append_block();
+  int64_t transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t count, uint32_t walk);
+  int64_t write_words(int64_t pos, const void* words, size_t count, uint32_t walk);
+  int64_t read_words(int64_t pos, void* words, size_t count, uint32_t walk);
+  int copy_words(RecordStore& from, int64_t& from_pos, uint32_t from_walk, int64_t& pos,
+                 int64_t count, uint32_t walk);
+  int overwrite_word(int64_t pos, uint32_t word);
+  int walk_sub_records(int64_t start, std::span<const int32_t> key, const Visitor& visit,
+                       int64_t* end_pos = nullptr);
+  int read_matches(int record, std::span<const int32_t> key, int how_many, void* out,
+                   size_t capacity, std::vector<uint32_t>* grow);
+  int add_words(const std::array<int16_t, 6>& fields, std::span<const int32_t> key,
+                const void* data, size_t count);
+  int append_body(int record, std::span<const int32_t> key, const void* data, size_t count);
+  int append_words(int record, std::span<const int32_t> key, const void* data, size_t count);
+  int replace_words(int record, std::span<const int32_t> key, const void* data, size_t count,
+                    bool remove);
+  int free_chain_at(int64_t pos);
+  int check_new_sub_record(std::span<const int32_t> key, size_t data_words);
 
   std::unique_ptr<PagedFile> index_;
   std::unique_ptr<PagedFile> data_;
@@ -251,7 +284,9 @@ class RecordStore {
   BeforeChangeHook hook_;
   bool hook_armed_ = false;
   bool read_only_ = false;
-  std::vector<uint32_t> visit_marks_;
+  int32_t count_ = 0;        // index entries, the header included
+  DataHeader header_;        // data file header while an operation runs
+  std::vector<uint32_t> visit_marks_;  // per block: the walk that last entered it
   uint32_t visit_generation_ = 0;
 };
 
