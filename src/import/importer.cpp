@@ -1,0 +1,303 @@
+#include "import/importer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <new>
+
+#include "base/le_io.h"
+#include "base/notify.h"
+#include "base/paths.h"
+#include "import/vertex_grid.h"
+#include "import/vrml_reader.h"
+#include "model/model_file.h"
+#include "model/model_state.h"
+#include "model/tri_file.h"
+
+namespace import {
+
+namespace {
+
+constexpr int kMessageMemoryLow = 46;
+constexpr int kMessageModelExists = 59;
+constexpr int kMessageOverLimit = 123;
+constexpr int kMessageWrongInput = 138;
+
+ImportMaterial import_material(const VrmlMaterial& m) {
+  return {m.diffuse, m.emissive, m.specular, m.ambient, m.shininess};
+}
+
+// The power of ten that brings the largest coordinate magnitude m below 10
+// (at most 100 divisions).
+double scale_for(float m) {
+  double scale = 1.0;
+  for (int k = 0; k < 100 && m >= 10.0f; ++k) {
+    m /= 10.0f;
+    scale *= 10.0;
+  }
+  return scale;
+}
+
+// A corner of a face: its vertex index within the block and where it stands in coordIndex.
+struct Corner {
+  int vertex;
+  size_t position;
+};
+
+// Collects each block of an IndexedFaceSet into the model.
+class BlockWriter {
+ public:
+  BlockWriter(int mode, ConvertedModel& out) : mode_(mode), out_(out) {}
+
+  bool operator()(const FaceSet& fs) {
+    std::vector<float> xyz = fs.points;
+    const int nv = int(xyz.size() / 3);
+    if (first_chunk_) {
+      float m = 0.0f;
+      for (size_t i = 0; i < size_t(std::min(nv, kScaleChunkVertices)) * 3; ++i)
+        m = std::max(m, std::fabs(xyz[i]));
+      out_.coordinate_scale = scale_for(m);
+      first_chunk_ = false;
+    }
+    if (out_.coordinate_scale >= 100.0)
+      for (float& f : xyz) f = float(f / out_.coordinate_scale);
+
+    std::vector<int> tris;
+    std::vector<size_t> positions;  // coordIndex position of every triangle corner
+    fan_faces(fs.coord_index, nv, tris, positions);
+    if (mode_ == kModeConnected) merge_block(xyz, tris);
+
+    const int base_vertex = int(out_.xyz.size() / 3);
+    const int first_triangle = int(out_.indices.size() / 3) + 1;
+    const int added_nv = int(xyz.size() / 3);
+    const int added_nt = int(tris.size() / 3);
+    if (base_vertex + added_nv > kMaxImportVertices ||
+        first_triangle - 1 + added_nt > kMaxImportTriangles) {
+      too_large_ = true;
+      return false;
+    }
+    out_.xyz.insert(out_.xyz.end(), xyz.begin(), xyz.end());
+    for (int i : tris) out_.indices.push_back(uint16_t(base_vertex + i));
+    ++out_.face_sets;
+
+    if ((mode_ == kModeTexture || mode_ == kModeConnected) && added_nt > 0) {
+      if (!fs.texture_url.empty()) {
+        TextureBlock b;
+        b.url = fs.texture_url;
+        b.first_triangle = first_triangle;
+        b.triangle_count = added_nt;
+        b.uv = corner_uvs(fs, positions);
+        b.has_material = fs.has_material;
+        b.material = import_material(fs.material);
+        out_.textures.push_back(std::move(b));
+      } else if (fs.has_material && fs.material.has_diffuse) {
+        out_.colours.push_back({first_triangle, added_nt, import_material(fs.material)});
+      }
+    }
+    return true;
+  }
+
+  bool too_large() const { return too_large_; }
+
+ private:
+  // Fans every face from its first index: (i0, i1, i2), (i0, i2, i3), ... A face
+  // ends at a negative value or the list's end; indices after the 30th are ignored;
+  // a face that names a vertex outside the block is dropped.
+  static void fan_faces(std::span<const double> list, int nv, std::vector<int>& tris,
+                        std::vector<size_t>& positions) {
+    std::vector<Corner> face;
+    bool bad = false;
+    auto flush = [&] {
+      if (!bad)
+        for (size_t j = 1; j + 1 < face.size(); ++j)
+          for (const Corner& c : {face[0], face[j], face[j + 1]}) {
+            tris.push_back(c.vertex);
+            positions.push_back(c.position);
+          }
+      face.clear();
+      bad = false;
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+      const double v = list[i];
+      if (v < 0) {
+        flush();
+        continue;
+      }
+      if (face.size() >= size_t(kMaxFaceIndices)) continue;
+      if (v >= nv || v != std::floor(v)) bad = true;
+      face.push_back({bad ? 0 : int(v), i});
+    }
+    flush();
+  }
+
+  // u, v of every triangle corner, through texCoordIndex when the file has one,
+  // else through the coordinate index; u = -9999 where no coordinate exists.
+  static std::vector<float> corner_uvs(const FaceSet& fs, const std::vector<size_t>& positions) {
+    std::vector<float> uv;
+    uv.reserve(positions.size() * 2);
+    const size_t count = fs.tex_points.size() / 2;
+    for (size_t p : positions) {
+      double ti = -1;
+      if (!fs.tex_index.empty()) {
+        if (p < fs.tex_index.size()) ti = fs.tex_index[p];
+      } else {
+        ti = fs.coord_index[p];
+      }
+      if (ti >= 0 && ti < double(count) && ti == std::floor(ti)) {
+        uv.push_back(float(fs.tex_points[2 * size_t(ti)]));
+        uv.push_back(float(fs.tex_points[2 * size_t(ti) + 1]));
+      } else {
+        uv.push_back(model::kUnset);
+        uv.push_back(model::kUnset);
+      }
+    }
+    return uv;
+  }
+
+  int mode_;
+  ConvertedModel& out_;
+  bool first_chunk_ = true;
+  bool too_large_ = false;
+};
+
+}  // namespace
+
+void merge_block(std::vector<float>& xyz, std::vector<int>& indices) {
+  const int nv = int(xyz.size() / 3);
+  std::vector<int> map(size_t(nv), 0);
+  std::vector<float> kept;
+  kept.reserve(xyz.size());
+  VertexGrid grid(1e-4);
+  for (int v = 0; v < nv; ++v) {
+    const float* p = &xyz[3 * size_t(v)];
+    int best = -1;
+    grid.for_each_near(p, [&](int id) {
+      const float* q = &kept[3 * size_t(id)];
+      if ((best < 0 || id < best) && std::fabs(p[0] - q[0]) < 1e-4f &&
+          std::fabs(p[1] - q[1]) < 1e-4f && std::fabs(p[2] - q[2]) < 1e-4f)
+        best = id;
+    });
+    if (best < 0) {
+      best = int(kept.size() / 3);
+      kept.insert(kept.end(), p, p + 3);
+      grid.add(p, best);
+    }
+    map[size_t(v)] = best;
+  }
+  for (int& i : indices) i = map[size_t(i)];
+  xyz = std::move(kept);
+}
+
+void merge_whole_model(std::vector<float>& xyz, std::vector<uint16_t>& indices) {
+  std::vector<float> kept;
+  VertexGrid grid(1e-3);
+  for (uint16_t& i : indices) {
+    const float* p = &xyz[3 * size_t(i)];
+    int best = -1;
+    grid.for_each_near(p, [&](int id) {
+      const float* q = &kept[3 * size_t(id)];
+      const double dx = double(p[0]) - q[0], dy = double(p[1]) - q[1], dz = double(p[2]) - q[2];
+      if (id > best && dx * dx + dy * dy + dz * dz < 1e-6) best = id;
+    });
+    if (best < 0) {
+      best = int(kept.size() / 3);
+      kept.insert(kept.end(), p, p + 3);
+      grid.add(p, best);
+    }
+    i = uint16_t(best);
+  }
+  xyz = std::move(kept);
+}
+
+void centre_and_scale(std::vector<float>& xyz) {
+  const size_t nv = xyz.size() / 3;
+  if (nv == 0) return;
+  double mean[3] = {0, 0, 0};
+  double lo[3] = {1e20, 1e20, 1e20}, hi[3] = {-1e20, -1e20, -1e20};
+  for (size_t v = 0; v < nv; ++v)
+    for (int a = 0; a < 3; ++a) {
+      const double c = xyz[3 * v + a];
+      mean[a] += c;
+      lo[a] = std::min(lo[a], c);
+      hi[a] = std::max(hi[a], c);
+    }
+  for (double& m : mean) m /= double(nv);
+  const double e = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+  const double factor = (e >= 5.0 || (e < 1.0 && e > 0.0)) ? 5.0 / e : 1.0;
+  for (size_t v = 0; v < nv; ++v)
+    for (int a = 0; a < 3; ++a) xyz[3 * v + a] = float((xyz[3 * v + a] - mean[a]) * factor);
+}
+
+ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out) {
+  out = ConvertedModel{};
+  BlockWriter writer(mode, out);
+  const VrmlStatus status = read_vrml(
+      text, [&](const FaceSet& fs) { return writer(fs); }, out.warnings);
+  if (status == VrmlStatus::kVrml1) return ConvertStatus::kVrml1;
+  if (writer.too_large()) return ConvertStatus::kTooLarge;
+  centre_and_scale(out.xyz);
+  const long nv = long(out.xyz.size() / 3), nt = long(out.indices.size() / 3);
+  if (mode != kModeConnected && nv >= 3 * nt - 10) merge_whole_model(out.xyz, out.indices);
+  if (out.face_sets == 0) out.warnings.push_back("no IndexedFaceSet with points: the model is empty");
+  return ConvertStatus::kOk;
+}
+
+int import_vrml(const std::string& wrl_path, int mode, ImportState& state, ImportSummary* summary,
+                const std::string& tri_path) {
+  ImportSummary local;
+  ImportSummary& sum = summary ? *summary : local;
+  sum = ImportSummary{};
+  base::progress("Importing Model  Please wait");
+  try {
+    std::vector<uint8_t> bytes;
+    if (!base::read_file(wrl_path, bytes)) return -1;
+    const std::string tri = tri_path.empty() ? base::change_extension(wrl_path, "tri") : tri_path;
+    sum.tri_path = tri;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(tri, ec);
+    if (exists) {
+      const int answer = base::message(kMessageModelExists, tri);
+      base::progress("Importing Model  Please wait");
+      if (answer == base::kAnswerCancel) {
+        sum.kept_existing = true;
+        return 0;
+      }
+    }
+    ConvertedModel converted;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const ConvertStatus status = convert_vrml(text, mode, converted);
+    sum.warnings = converted.warnings;
+    if (status == ConvertStatus::kVrml1) {
+      base::message(kMessageWrongInput,
+                    wrl_path + ": a VRML 1.0 file; only VRML 2.0 (VRML97) files can be imported");
+      return -1;
+    }
+    if (status == ConvertStatus::kTooLarge) {
+      base::message(kMessageOverLimit);
+      return -1;
+    }
+    // The old model's store belongs to the triangles being replaced.
+    if (exists) {
+      std::filesystem::remove(base::change_extension(tri, "gea"), ec);
+      std::filesystem::remove(base::change_extension(tri, "geb"), ec);
+    }
+    if (!base::write_file_atomic(tri, model::encode_tri_v1(converted.xyz, converted.indices)))
+      return -1;
+    sum.vertices = int(converted.xyz.size() / 3);
+    sum.triangles = int(converted.indices.size() / 3);
+    sum.textured_blocks = int(converted.textures.size());
+    sum.colour_blocks = int(converted.colours.size());
+    state = ImportState{};
+    state.mode = mode;
+    state.model_path = tri;
+    state.textures = std::move(converted.textures);
+    state.colours = std::move(converted.colours);
+    state.texture_pass_pending = !state.textures.empty() || !state.colours.empty();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    base::message(kMessageMemoryLow);
+    return -1;
+  }
+}
+
+}  // namespace import

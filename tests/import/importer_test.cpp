@@ -1,0 +1,287 @@
+#include "import/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+
+#include "base/le_io.h"
+#include "base/notify.h"
+#include "model/tri_file.h"
+
+namespace import {
+namespace {
+
+namespace fs = std::filesystem;
+
+float largest_extent(const std::vector<float>& xyz) {
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (size_t i = 0; i < xyz.size(); ++i) {
+    lo[i % 3] = std::min(lo[i % 3], xyz[i]);
+    hi[i % 3] = std::max(hi[i % 3], xyz[i]);
+  }
+  return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+}
+
+std::string ifs(const std::string& points, const std::string& index) {
+  return "Shape { geometry IndexedFaceSet { coord Coordinate { point [ " + points +
+         " ] } coordIndex [ " + index + " ] } }\n";
+}
+
+ConvertedModel convert(const std::string& body, int mode) {
+  ConvertedModel m;
+  EXPECT_EQ(convert_vrml("#VRML V2.0 utf8\n" + body, mode, m), ConvertStatus::kOk);
+  return m;
+}
+
+// Collects message codes for one test.
+struct MessageLog {
+  std::vector<int> codes;
+  explicit MessageLog(int answer = base::kAnswerOk) {
+    base::set_message_handler([this, answer](int code, const std::string&) {
+      codes.push_back(code);
+      return answer;
+    });
+  }
+  ~MessageLog() { base::set_message_handler({}); }
+};
+
+class TempDir {
+ public:
+  TempDir() : path_(fs::temp_directory_path() / ("qor_import_" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string file(const std::string& name, const std::string& content = {}) const {
+    const std::string p = (path_ / name).string();
+    if (!content.empty())
+      base::write_file_atomic(p, std::span(reinterpret_cast<const uint8_t*>(content.data()),
+                                           content.size()));
+    return p;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(Importer, QuadFanAndFaceLists) {
+  struct Case {
+    const char* name;
+    std::string index;
+    std::vector<uint16_t> expected;
+  };
+  const std::string square = "0 0 0, 1 0 0, 1 1 0, 0 1 0";
+  const Case cases[] = {
+      {"quad", "0 1 2 3 -1", {0, 1, 2, 0, 2, 3}},
+      {"no final -1", "0 1 2 3", {0, 1, 2, 0, 2, 3}},
+      {"two faces", "0 1 2 -1 0 2 3 -1", {0, 1, 2, 0, 2, 3}},
+      {"index outside the block drops the face", "0 1 9 -1 0 2 3 -1", {0, 2, 3}},
+      {"two-index face gives nothing", "0 1 -1 2 3 0", {2, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    const ConvertedModel m = convert(ifs(square, c.index), kModeConnected);
+    EXPECT_EQ(m.indices, c.expected) << c.name;
+  }
+}
+
+TEST(Importer, FacesAreCutToThirtyIndices) {
+  std::string pts, idx;
+  for (int i = 0; i < 40; ++i) {
+    pts += std::to_string(std::cos(i * 0.157)) + " " + std::to_string(std::sin(i * 0.157)) + " 0,";
+    idx += std::to_string(i) + " ";
+  }
+  const ConvertedModel m = convert(ifs(pts, idx + "-1"), kModeConnected);
+  EXPECT_EQ(m.indices.size() / 3, 28u);
+  EXPECT_EQ(*std::max_element(m.indices.begin(), m.indices.end()), 29);
+}
+
+TEST(Importer, LargeFirstChunkIsScaledByPowerOfTenThenToFive) {
+  const ConvertedModel m = convert(ifs("-2500 0 0, 2500 0 0, 0 40 0", "0 1 2 -1"), kModeCreases);
+  EXPECT_EQ(m.coordinate_scale, 1000.0);
+  EXPECT_NEAR(largest_extent(m.xyz), 5.0f, 1e-5);
+  // Centred on the vertex mean.
+  float sum_x = 0;
+  for (size_t i = 0; i < m.xyz.size(); i += 3) sum_x += m.xyz[i];
+  EXPECT_NEAR(sum_x, 0.0f, 1e-5);
+}
+
+TEST(Importer, SizesBetweenOneAndFiveAreKeptAndZeroSizeIsLeftAlone) {
+  EXPECT_NEAR(largest_extent(convert(ifs("0 0 0, 3 0 0, 0 1 0", "0 1 2"), 2).xyz), 3.0f, 1e-6);
+  EXPECT_NEAR(largest_extent(convert(ifs("0 0 0, 0.1 0 0, 0 0.05 0", "0 1 2"), 2).xyz), 5.0f, 1e-5);
+  const ConvertedModel point = convert(ifs("2 2 2, 2 2 2, 2 2 2", "0 1 2"), kModeConnected);
+  for (float f : point.xyz) EXPECT_EQ(f, 0.0f);
+}
+
+// A triangle soup is merged over the whole model; faces that already share
+// vertices (NV < 3 NT - 10) are left alone, even with coinciding points.
+TEST(Importer, WholeModelMergeOnlyForUnsharedFaces) {
+  std::string soup_pts, soup_idx;
+  for (int t = 0; t < 8; ++t) {
+    soup_pts += "0 0 0, 1 0 0, " + std::to_string(t % 2) + " 1 " + std::to_string(t / 2) + ",";
+    soup_idx += std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " +
+                std::to_string(3 * t + 2) + " -1 ";
+  }
+  const ConvertedModel soup = convert(ifs(soup_pts, soup_idx), kModeStandard);
+  EXPECT_EQ(soup.xyz.size() / 3, 2u + 8u);  // the shared pair plus eight apexes
+  EXPECT_EQ(soup.indices.size(), 24u);
+
+  std::string grid_pts, grid_idx;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x) grid_pts += std::to_string(x) + " " + std::to_string(y) + " 0,";
+  grid_pts += "0 0 0";  // a 26th point on top of the first
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const int a = 5 * y + x;
+      grid_idx += std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + 6) +
+                  " " + std::to_string(a + 5) + " -1 ";
+    }
+  const ConvertedModel grid = convert(ifs(grid_pts, grid_idx), kModeStandard);
+  EXPECT_EQ(grid.xyz.size() / 3, 26u);
+  EXPECT_EQ(grid.indices.size() / 3, 32u);
+}
+
+TEST(Importer, ModeFourMergesWithinEachShapeOnly) {
+  const std::string shape = ifs("0 0 0, 1 0 0, 0 1 0, 0.00005 0 0, 1 0 0.00005", "0 1 2 -1 3 4 2 -1");
+  const ConvertedModel m = convert(shape + shape, kModeConnected);
+  EXPECT_EQ(m.xyz.size() / 3, 6u);
+  EXPECT_EQ(m.indices, (std::vector<uint16_t>{0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5}));
+}
+
+TEST(Importer, TextureAndColourBlocksInTextureModesOnly) {
+  const std::string text =
+      "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } "
+      "texture ImageTexture { url \"wood.jpg\" } } geometry IndexedFaceSet { "
+      "coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } coordIndex [ 0 1 2 3 -1 ] "
+      "texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1 ] } texCoordIndex [ 3 2 1 0 -1 ] } }\n"
+      "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } "
+      "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 1, 1 0 1, 1 1 1 ] } coordIndex [ 0 1 2 ] } }\n"
+      "Shape { appearance Appearance { material Material { } } "
+      "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 2, 1 0 2, 1 1 2 ] } coordIndex [ 0 1 2 ] } }\n";
+  EXPECT_TRUE(convert(text, kModeStandard).textures.empty());
+  const ConvertedModel m = convert(text, kModeTexture);
+  ASSERT_EQ(m.textures.size(), 1u);
+  const TextureBlock& t = m.textures[0];
+  EXPECT_EQ(t.url, "wood.jpg");
+  EXPECT_EQ(t.first_triangle, 1);
+  EXPECT_EQ(t.triangle_count, 2);
+  EXPECT_TRUE(t.has_material);
+  // Corners (0, 1, 2) take texCoordIndex 3 2 1: (0, 1), (1, 1), (1, 0).
+  EXPECT_EQ(t.uv, (std::vector<float>{0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 0}));
+  ASSERT_EQ(m.colours.size(), 1u);  // the Material without diffuseColor gives no block
+  EXPECT_EQ(m.colours[0].first_triangle, 3);
+  EXPECT_EQ(m.colours[0].triangle_count, 1);
+  EXPECT_EQ(m.colours[0].material.diffuse[1], 1.0f);
+}
+
+// Triangle counts from reading each file: the IndexedFaceSets outside PROTO
+// bodies, fanned, with USE'd geometry and groups counted once per use.
+TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
+  // extent: the largest extent after import, 5 unless the scene already measured 1 to 5.
+  struct Case {
+    const char* file;
+    int triangles;
+    float extent;
+  };
+  const Case cases[] = {
+      {"HelloWorld.wrl", 0, 0},        // Sphere and Text only
+      {"Inline.wrl", 0, 0},            // primitives; the Inline is not followed
+      {"R_01005_0402Metric.wrl", 276, 5},  // 26 triangle lists, 0.16 wide
+      {"ai0.wrl", 2948, 5},            // 2944 in the quad grid + 2 + 2; the PROTO's five sets are skipped
+      {"creaseAngle.wrl", 28, 5},      // 4 quads + 20 triangles
+      {"crystal.wrl", 32, 2.4206f},    // 4 hexagons (4 each) + 8 quads (2 each)
+      {"extrusion1.wrl", 0, 0},        // Extrusion only
+      {"groundPlane.wrl", 11, 5},      // quad + (3 quads and a triangle) + quad
+      {"house.wrl", 1440, 5},          // 24 sets, instanced through 140 USEs
+      {"meshWithTexture.wrl", 32, 4.274f},  // 42.74 scaled by 0.1
+      {"minimal.wrl", 0, 0},
+      {"pixelTexture.wrl", 8, 5},      // one DEF'd quad used three times, plus a quad
+      {"proto-containment-trivial.wrl", 0, 0},
+      {"simple.wrl", 0, 0},            // a Box
+      {"unrecognized-node.wrl", 0, 0},
+  };
+  TempDir dir;
+  MessageLog log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ImportState state;
+    ImportSummary sum;
+    const std::string tri = dir.file(fs::path(c.file).replace_extension(".tri").string());
+    ASSERT_EQ(import_vrml(std::string(QOR_TESTDATA_DIR) + "/vrml/" + c.file, kModeTexture, state,
+                          &sum, tri),
+              0);
+    EXPECT_EQ(sum.triangles, c.triangles);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(base::read_file(tri, bytes));
+    model::TriFile f;
+    ASSERT_TRUE(model::parse_tri(bytes, f));
+    EXPECT_EQ(f.nt, c.triangles);
+    EXPECT_EQ(f.nv, sum.vertices);
+    if (c.triangles > 0) {
+      EXPECT_NEAR(largest_extent(f.vertices), c.extent, 1e-4);
+    }
+  }
+  EXPECT_TRUE(log.codes.empty());
+}
+
+TEST(Importer, Vrml1FileIsRefusedAndWritesNothing) {
+  TempDir dir;
+  const std::string wrl = dir.file("old.wrl", "#VRML V1.0 ascii\nSeparator { }\n");
+  MessageLog log;
+  ImportState state;
+  EXPECT_EQ(import_vrml(wrl, kModeStandard, state), -1);
+  EXPECT_EQ(log.codes, (std::vector<int>{138}));
+  EXPECT_FALSE(fs::exists(dir.path() / "old.tri"));
+}
+
+TEST(Importer, OverTheLimitShowsMessage123AndKeepsTheOldModel) {
+  TempDir dir;
+  std::string pts;
+  pts.reserve(65536 * 8);
+  for (int i = 0; i < 65536; ++i) pts += std::to_string(i % 100) + " 0 0,";
+  const std::string wrl = dir.file("big.wrl", "#VRML V2.0 utf8\n" + ifs(pts, "0 1 2"));
+  const std::string old = dir.file("big.tri", "old model");
+  dir.file("big.gea", "old store");
+  MessageLog log;
+  ImportState state;
+  EXPECT_EQ(import_vrml(wrl, kModeStandard, state), -1);
+  EXPECT_EQ(log.codes, (std::vector<int>{59, 123}));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(base::read_file(old, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old model");
+  EXPECT_TRUE(fs::exists(dir.path() / "big.gea"));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_TRUE(e.path().extension() != ".tmp") << e.path();
+}
+
+TEST(Importer, ExistingModelIsKeptOnCancelAndReplacedOnOk) {
+  TempDir dir;
+  const std::string wrl = dir.file("m.wrl", "#VRML V2.0 utf8\n" + ifs("0 0 0, 9 0 0, 0 9 0", "0 1 2"));
+  dir.file("m.tri", "old model");
+  dir.file("m.gea", "old store");
+  dir.file("m.geb", "old store");
+  ImportState state;
+  ImportSummary sum;
+  {
+    MessageLog cancel(base::kAnswerCancel);
+    EXPECT_EQ(import_vrml(wrl, kModeStandard, state, &sum), 0);
+    EXPECT_TRUE(sum.kept_existing);
+  }
+  EXPECT_EQ(fs::file_size(dir.path() / "m.tri"), 9u);
+  {
+    MessageLog ok;
+    EXPECT_EQ(import_vrml(wrl, kModeStandard, state, &sum), 0);
+    EXPECT_EQ(ok.codes, (std::vector<int>{59}));
+  }
+  EXPECT_EQ(sum.triangles, 1);
+  EXPECT_EQ(fs::file_size(dir.path() / "m.tri"), 16u + 36u + 6u);
+  EXPECT_FALSE(fs::exists(dir.path() / "m.gea"));
+  EXPECT_FALSE(fs::exists(dir.path() / "m.geb"));
+}
+
+}  // namespace
+}  // namespace import

@@ -1,0 +1,175 @@
+#include "import/vrml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace import {
+namespace {
+
+struct Captured {
+  std::vector<std::vector<float>> points;
+  std::vector<std::vector<double>> faces;
+  std::vector<FaceSet> sets;  // spans inside are not kept past read_vrml
+};
+
+Captured read(const std::string& text, VrmlStatus expect = VrmlStatus::kOk) {
+  Captured c;
+  std::vector<std::string> warnings;
+  EXPECT_EQ(read_vrml(text, [&](const FaceSet& fs) {
+              c.points.push_back(fs.points);
+              c.faces.emplace_back(fs.coord_index.begin(), fs.coord_index.end());
+              FaceSet copy = fs;
+              copy.coord_index = {};
+              copy.tex_points = {};
+              copy.tex_index = {};
+              c.sets.push_back(copy);
+              return true;
+            }, warnings), expect);
+  return c;
+}
+
+// A shape whose single point is (x, y, z), as text.
+std::string shape_at(const char* xyz) {
+  return std::string("Shape { geometry IndexedFaceSet { coord Coordinate { point [ ") + xyz +
+         " ] } coordIndex [ ] } }";
+}
+
+void expect_point(const std::vector<float>& p, float x, float y, float z) {
+  ASSERT_GE(p.size(), 3u);
+  EXPECT_NEAR(p[0], x, 1e-5);
+  EXPECT_NEAR(p[1], y, 1e-5);
+  EXPECT_NEAR(p[2], z, 1e-5);
+}
+
+TEST(VrmlReader, TransformFieldsApplyScaleThenRotationAboutCentreThenTranslation) {
+  const Captured c = read("#VRML V2.0 utf8\n"
+                          "Transform { translation 0 0 5 rotation 0 0 1 1.5707963 center 1 0 0 "
+                          "scale 2 2 2 children [ " + shape_at("1 0 0") + " ] }");
+  ASSERT_EQ(c.points.size(), 1u);
+  expect_point(c.points[0], 1, 1, 5);
+}
+
+TEST(VrmlReader, ScaleOrientationTurnsTheScaleAxes) {
+  const Captured c = read("#VRML V2.0 utf8\nTransform { scale 2 1 1 scaleOrientation 0 0 1 "
+                          "1.5707963 children " + shape_at("0 1 0, 1 0 0") + " }");
+  ASSERT_EQ(c.points.size(), 1u);
+  ASSERT_EQ(c.points[0].size(), 6u);
+  EXPECT_NEAR(c.points[0][1], 2.0f, 1e-5);  // y doubled
+  EXPECT_NEAR(c.points[0][3], 1.0f, 1e-5);  // x kept
+}
+
+// Nested Transforms apply innermost first; a child's fields stay with the child,
+// and a parent's fields count wherever they are written in its body.
+TEST(VrmlReader, NestedTransformsApplyInnermostFirst) {
+  const Captured c = read("#VRML V2.0 utf8\n"
+                          "DEF Box Transform { children [ Transform { scale 3 3 3 children [ " +
+                          shape_at("1 1 1") + " ] } " + shape_at("1 1 1") +
+                          " ] translation 10 0 0 }");
+  ASSERT_EQ(c.points.size(), 2u);
+  expect_point(c.points[0], 13, 3, 3);
+  expect_point(c.points[1], 11, 1, 1);
+}
+
+TEST(VrmlReader, MatrixFieldMultipliesRowVectors) {
+  const Captured c = read("#VRML V2.0 utf8\nMatrixTransform { matrix 2 0 0 0  0 1 0 0  0 0 1 0  "
+                          "3 4 5 1 children [ " + shape_at("1 1 1") + " ] }");
+  ASSERT_EQ(c.points.size(), 1u);
+  expect_point(c.points[0], 5, 5, 6);
+}
+
+TEST(VrmlReader, UseInstancesAndTheLatestDefWins) {
+  const Captured c = read(
+      "#VRML V2.0 utf8\n"
+      "DEF S " + shape_at("1 0 0") + "\n"
+      "Transform { translation 0 5 0 children USE S }\n"
+      "DEF S " + shape_at("7 0 0") + "\n"
+      "Transform { translation 0 9 0 children [ USE S ] }");
+  ASSERT_EQ(c.points.size(), 4u);
+  expect_point(c.points[1], 1, 5, 0);
+  expect_point(c.points[3], 7, 9, 0);
+}
+
+TEST(VrmlReader, CommasStringsAndCommentsAreKeptApart) {
+  const Captured c = read(
+      "#VRML V2.0 utf8\n"
+      "WorldInfo { info [ \"a # not a comment\", \"a \\\"quoted\\\" } brace\" ] }\n"
+      "Shape{appearance Appearance{texture ImageTexture{url[\"\" \"w,o#d.jpg\"]}}"
+      "geometry IndexedFaceSet{coord Coordinate{point[1,2,3,4,5,6,7,8,9,]}"
+      "coordIndex[0,1,2,-1,]}}  # trailing comment");
+  ASSERT_EQ(c.sets.size(), 1u);
+  EXPECT_EQ(c.sets[0].texture_url, "w,o#d.jpg");
+  EXPECT_EQ(c.points[0].size(), 9u);
+  EXPECT_EQ(c.faces[0], (std::vector<double>{0, 1, 2, -1}));
+}
+
+TEST(VrmlReader, ProtoExternProtoScriptRouteAndUnknownNodesAreSkippedWhole) {
+  const Captured c = read(
+      "#VRML V2.0 utf8\n"
+      "PROTO P [ field SFNode n NULL ] { " + shape_at("9 9 9") + " }\n"
+      "EXTERNPROTO E [ field SFInt32 x ] [ \"e.wrl#E\" \"http://x/e.wrl\" ]\n"
+      "DEF T Script { url \"vrmlscript: function f() { if (a) { b = '}'; } }\" "
+      "field SFNode n USE X eventIn SFTime t }\n"
+      "P { n " + shape_at("8 8 8") + " }\n"
+      "Unknown { children [ " + shape_at("7 7 7") + " ] }\n"
+      "ROUTE T.a TO T.b\n" + shape_at("1 2 3"));
+  ASSERT_EQ(c.points.size(), 1u);
+  expect_point(c.points[0], 1, 2, 3);
+}
+
+TEST(VrmlReader, MaterialAndTextureComeFromTheEnclosingAppearance) {
+  const Captured c = read(
+      "#VRML V2.0 utf8\n"
+      "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } } "
+      "appearance DEF A Appearance { material Material { diffuseColor 0.5 0.25 1 shininess 0.7 } "
+      "texture ImageTexture { url \"wood.jpg\" } } }\n"
+      "Shape { appearance USE A geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } } }\n"
+      "Shape { appearance Appearance { material Material { } texture PixelTexture { image 1 1 1 0xFF } } "
+      "geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } } }");
+  ASSERT_EQ(c.sets.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(c.sets[i].texture_url, "wood.jpg");
+    EXPECT_TRUE(c.sets[i].material.has_diffuse);
+    EXPECT_EQ(c.sets[i].material.diffuse[1], 0.25f);
+    EXPECT_FLOAT_EQ(c.sets[i].material.shininess, 0.7f);
+  }
+  EXPECT_TRUE(c.sets[2].has_material);
+  EXPECT_FALSE(c.sets[2].material.has_diffuse);
+  EXPECT_EQ(c.sets[2].texture_url, "");
+}
+
+TEST(VrmlReader, ShapesWithoutFaceSetsGiveNothing) {
+  const Captured c = read(
+      "#VRML V2.0 utf8\n"
+      "Shape { geometry Box { size 1 1 1 } } Shape { geometry Sphere { } }\n"
+      "Shape { geometry Extrusion { crossSection [ 0 0, 1 0, 1 1 ] spine [ 0 0 0, 0 1 0 ] } }\n"
+      "Shape { geometry Text { string \"hi\" } }\n"
+      "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 1 1 ] } coordIndex [ 0 1 -1 ] } }");
+  EXPECT_TRUE(c.points.empty());
+}
+
+TEST(VrmlReader, Vrml1IsRefused) {
+  read("#VRML V1.0 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+       "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] } }",
+       VrmlStatus::kVrml1);
+}
+
+TEST(VrmlReader, DeepNestingAndExponentialUseStayBounded) {
+  std::string deep = "#VRML V2.0 utf8\n";
+  for (int i = 0; i < 5000; ++i) deep += "Group { children [ ";
+  deep += shape_at("1 1 1");
+  for (int i = 0; i < 5000; ++i) deep += " ] }";
+  read(deep);
+  std::string wide = "#VRML V2.0 utf8\nDEF G0 Group { }\n";
+  for (int i = 1; i < 64; ++i)
+    wide += "DEF G" + std::to_string(i) + " Group { children [ USE G" + std::to_string(i - 1) +
+            " USE G" + std::to_string(i - 1) + " ] }\n";
+  read(wide);
+  read(std::string(100000, '{') + std::string(3, '['));
+  read("DEF DEF DEF USE USE \"unterminated");
+}
+
+}  // namespace
+}  // namespace import
