@@ -1,0 +1,56 @@
+// The numbered menus of the menu strip (the 130-pixel column at the right of
+// the view): drawing a menu or a title-only panel, waiting for the user's
+// choice, and drawing the current menu again after a repaint.
+//
+// Menu text: items numbered from 1, each ended by "\n"; the first is written
+// "1 Text", the others " 2 Text" (the number is not drawn, the space after it is).
+// A backslash breaks an item into lines; a line ending in "*" ends the item's
+// label and the lines after it are a hint in small letters. Titles follow the
+// same line rules and end with "\n"; lines after a "*" line are an instruction.
+#pragma once
+
+#include <string_view>
+
+#include "ui/pointer_wait.h"
+
+namespace ui {
+
+// Results of the menu call besides item numbers (1 .. n).
+inline constexpr int kMenuBackup = -1;   // the Backup button
+inline constexpr int kMenuAbort = kAbort;  // an abort request (-3)
+inline constexpr int kMenuRedraw = -10;  // the view needs redrawing; the caller redraws itself
+
+// Count of a title-only panel for draw_menu.
+inline constexpr int kTitleOnly = -1;
+
+// Limits of what is kept and drawn.
+inline constexpr int kMaxMenuText = 600;     // characters of menu text kept for repaints
+inline constexpr int kMaxTitle = 179;        // characters of the title kept
+inline constexpr int kMaxTitleLine = 200;    // characters scanned per title line
+inline constexpr int kMaxItemLine = 1000;    // characters scanned per item line
+inline constexpr int kMaxItemLines = 100;    // lines per item
+inline constexpr int kMaxGreenItem = 1073741823;
+
+// Draws a menu into the strip and keeps it for repaints. count n > 0: n items;
+// n < 0: -n items with a Backup button; kTitleOnly: the title alone.
+void draw_menu(std::string_view title, int count, std::string_view text);
+
+// Shows a menu and waits for a choice. count c > 0: c items with a Backup button;
+// c < 0: -c items without. Returns the item (1 .. |c|), kMenuBackup, kMenuAbort,
+// or kMenuRedraw when the caller redraws itself.
+int menu_call(std::string_view title, int count, std::string_view text);
+
+// As menu_call, but returns kMenuAbort at once while an abort request is pending;
+// a "back one menu" abort is used up by the menu it ends.
+int menu_call_abortable(std::string_view title, int count, std::string_view text);
+
+// Draws the current menu again from what was kept (no Backup button).
+void redraw_current_menu();
+
+// The grey, black and blue squares over items 8 to 12 of the main menu.
+void draw_main_menu_markers();
+
+// Bottom y of the menu frame drawn last (under the Backup button when there is one).
+int menu_frame_bottom();
+
+}  // namespace ui
