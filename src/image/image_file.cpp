@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint16_t kBmpSignature = 19778;  // "BM"
 constexpr size_t kMaskBytes = 12;         // three 32-bit masks after a 40-byte header
-constexpr size_t kMaxBmpBytes = size_t(1) << 31;
+constexpr size_t kMaxPictureFileBytes = size_t(1) << 31;
 
 // Information header sizes of the Windows and OS/2 2.x versions whose first 40 bytes are
 // the fields of ImageHeader; OS/2 1.x (12 bytes) has a different layout.
@@ -64,6 +64,15 @@ void convert_rows(const ImageHeader& h, int rows, bool flip, std::span<const uin
   }
 }
 
+// True when the bit-field masks of a 32-bit file (right after the 40 header bytes, inside a
+// longer header or following a 40-byte one) put blue, green and red in bytes 0, 1 and 2.
+bool byte_masks(std::span<const uint8_t> file) {
+  const size_t at = kFileHeaderSize + kInfoHeaderSize;
+  if (file.size() < at + kMaskBytes || base::load_u32(file.data() + 10) < at + kMaskBytes) return false;
+  return base::load_u32(file.data() + at) == 0x00FF0000u && base::load_u32(file.data() + at + 4) == 0x0000FF00u &&
+         base::load_u32(file.data() + at + 8) == 0x000000FFu;
+}
+
 }  // namespace
 
 bool is_jpeg_name(const std::string& name) {
@@ -90,19 +99,23 @@ std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
   // Uncompressed rows have a fixed size; compressed data is as long as the header says.
   const int rows = h.height < 0 ? -h.height : h.height;
   const bool uncompressed = h.compression == kCompressionNone;
-  const uint64_t expected = uncompressed ? uint64_t(row_stride_bits(h.width, h.bit_count)) * uint64_t(rows)
+  const bool fixed_rows = uncompressed || h.compression == kCompressionBitFields;
+  const uint64_t expected = fixed_rows ? uint64_t(row_stride_bits(h.width, h.bit_count)) * uint64_t(rows)
                                          : uint64_t(h.size_image);
   const std::span<const uint8_t> data = file.subspan(offset);
   // A picture is kept when at least half of its pixel bytes are present.
   if (uint64_t(data.size()) * 2 < expected) return std::nullopt;
 
-  if (!uncompressed || (h.bit_count != 24 && h.bit_count != 32)) return pic;
+  if (!(uncompressed && h.bit_count == 24) && !(h.bit_count == 32 && (uncompressed || byte_masks(file)))) {
+    return pic;
+  }
 
   pic.pixels.assign(row_stride(h.width) * size_t(rows), 0);
   convert_rows(h, rows, h.height < 0, data.first(size_t(std::min<uint64_t>(expected, data.size()))), pic.pixels);
   h.header_size = kInfoHeaderSize;
   h.height = rows;
   h.bit_count = 24;
+  h.compression = kCompressionNone;
   if (h.size_image != 0) h.size_image = uint32_t(pic.pixels.size());
   return pic;
 }
@@ -110,12 +123,12 @@ std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
 std::optional<Picture> read_image_file(const std::string& name, bool* opening_texture) {
   std::vector<uint8_t> bytes;
   if (is_jpeg_name(name)) {
-    if (!base::read_file(name, bytes, kMaxBmpBytes)) return std::nullopt;
+    if (!base::read_file(name, bytes, kMaxPictureFileBytes)) return std::nullopt;
     std::optional<Picture> pic = decode_jpeg(bytes);
     if (!pic) base::message(kMessageJpegFailed);
     return pic;
   }
-  if (!base::read_file(name, bytes, kMaxBmpBytes)) {
+  if (!base::read_file(name, bytes, kMaxPictureFileBytes)) {
     if (opening_texture && *opening_texture) {
       base::message(kMessageOpenTextureFailed);
       *opening_texture = false;

@@ -23,8 +23,8 @@ inline constexpr size_t kFileHeaderSize = 14;
 // True when the name is read as JPEG: the character after its last '.' is 'j' or 'J'.
 bool is_jpeg_name(const std::string& name);
 
-// Parses a whole BMP file held in memory. 24-bit and 32-bit uncompressed files give a
-// 24-bit bottom-up picture (missing rows of a file truncated after at least half of its
+// Parses a whole BMP file held in memory. 24-bit uncompressed files and 32-bit files
+// (uncompressed, or with masks of whole bytes) give a 24-bit bottom-up picture (missing rows of a file truncated after at least half of its
 // pixels stay black); other known layouts give their header without pixels, so callers
 // see the bit depth and refuse them; damaged files give nothing.
 std::optional<Picture> parse_bmp(std::span<const uint8_t> file);

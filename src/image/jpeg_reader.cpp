@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <utility>
 
 // jpeglib.h uses FILE and size_t without including their headers.
+#include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
 

@@ -62,14 +62,14 @@ struct MessageLog {
   ~MessageLog() { base::set_message_handler({}); }
 };
 
-TEST(WriteBmp, WritesTheFileLayoutByteForByte) {
+TEST(ImageWriteBmp, WritesTheFileLayoutByteForByte) {
   auto dir = scratch_folder();
   ASSERT_EQ(image::write_bmp_file((dir / "small.bmp").string(), small_picture()), 0);
   EXPECT_EQ(read_bytes(dir / "small.bmp"), kSmallBmp);
   EXPECT_FALSE(std::filesystem::exists(dir / "small.bmp.tmp~"));
 }
 
-TEST(WriteBmp, SizeFieldZeroWritesTheComputedSize) {
+TEST(ImageWriteBmp, SizeFieldZeroWritesTheComputedSize) {
   Picture pic = small_picture();
   pic.header.size_image = 0;
   auto bytes = image::encode_bmp(pic);
@@ -79,7 +79,7 @@ TEST(WriteBmp, SizeFieldZeroWritesTheComputedSize) {
   EXPECT_TRUE(std::equal(bytes->begin() + 54, bytes->end(), kSmallBmp.begin() + 54));
 }
 
-TEST(WriteBmp, FailsWithoutWritingWhatThePictureDoesNotHold) {
+TEST(ImageWriteBmp, FailsWithoutWritingWhatThePictureDoesNotHold) {
   auto dir = scratch_folder();
   Picture short_buffer = small_picture();
   short_buffer.pixels.resize(20);
@@ -91,7 +91,7 @@ TEST(WriteBmp, FailsWithoutWritingWhatThePictureDoesNotHold) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-TEST(ReadBmp, ReadsTheWrittenLayoutBack) {
+TEST(ImageReadBmp, ReadsTheWrittenLayoutBack) {
   auto pic = image::parse_bmp(kSmallBmp);
   ASSERT_TRUE(pic);
   EXPECT_EQ(pic->header.width, 3);
@@ -100,7 +100,7 @@ TEST(ReadBmp, ReadsTheWrittenLayoutBack) {
   EXPECT_EQ(pic->pixels, small_picture().pixels);
 }
 
-TEST(ReadBmp, SizeFieldZeroUsesTheComputedSize) {
+TEST(ImageReadBmp, SizeFieldZeroUsesTheComputedSize) {
   std::vector<uint8_t> file = kSmallBmp;
   file[34] = 0;
   auto pic = image::parse_bmp(file);
@@ -109,7 +109,7 @@ TEST(ReadBmp, SizeFieldZeroUsesTheComputedSize) {
   EXPECT_EQ(pixel(*pic, 2, 1), (Px{16, 17, 18}));
 }
 
-TEST(ReadBmp, TruncatedFileKeepsAtLeastHalfWithBlackRows) {
+TEST(ImageReadBmp, TruncatedFileKeepsAtLeastHalfWithBlackRows) {
   std::vector<uint8_t> file = kSmallBmp;
   file.resize(54 + 12);  // exactly half of the pixels: the bottom row
   auto pic = image::parse_bmp(file);
@@ -122,7 +122,7 @@ TEST(ReadBmp, TruncatedFileKeepsAtLeastHalfWithBlackRows) {
   EXPECT_FALSE(image::parse_bmp(file));
 }
 
-TEST(ReadBmp, TopDownRowsAreTurnedBottomUp) {
+TEST(ImageReadBmp, TopDownRowsAreTurnedBottomUp) {
   std::vector<uint8_t> file = kSmallBmp;
   base::store_i32(file.data() + 22, -2);
   auto pic = image::parse_bmp(file);
@@ -132,7 +132,36 @@ TEST(ReadBmp, TopDownRowsAreTurnedBottomUp) {
   EXPECT_EQ(pixel(*pic, 0, 1), (Px{1, 2, 3}));
 }
 
-TEST(ReadBmp, DamagedHeadersGiveNoPicture) {
+// A 2 x 1 picture of 32 bits per pixel with bit-field masks after the 40-byte header.
+std::vector<uint8_t> bit_field_bmp(uint32_t red_mask) {
+  base::ByteWriter w;
+  w.u16(19778);
+  w.u32(14 + 40 + 12 + 8);
+  w.u32(0);
+  w.u32(14 + 40 + 12);
+  for (uint32_t v : {40u, 2u, 1u}) w.u32(v);
+  w.u16(1);
+  w.u16(32);
+  for (uint32_t v : {3u, 8u, 2835u, 2835u, 0u, 0u}) w.u32(v);
+  for (uint32_t mask : {red_mask, 0x0000FF00u, 0x000000FFu}) w.u32(mask);
+  for (uint8_t b : {1, 2, 3, 0xAA, 4, 5, 6, 0xBB}) w.u8(b);
+  return w.data();
+}
+
+TEST(ImageReadBmp, ThirtyTwoBitsWithByteMasksBecome24Bit) {
+  auto pic = image::parse_bmp(bit_field_bmp(0x00FF0000u));
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->header.bit_count, 24);
+  EXPECT_EQ(pic->header.compression, 0u);
+  EXPECT_EQ(pic->pixels, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+  // Other masks are not converted: the header stays, without pixels.
+  auto other = image::parse_bmp(bit_field_bmp(0xFF000000u));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->header.bit_count, 32);
+  EXPECT_TRUE(other->pixels.empty());
+}
+
+TEST(ImageReadBmp, DamagedHeadersGiveNoPicture) {
   struct Case { const char* what; size_t at; int bytes; int64_t value; };
   const Case cases[] = {
       {"signature", 0, 2, 0x4D43},
@@ -159,7 +188,7 @@ TEST(ReadBmp, DamagedHeadersGiveNoPicture) {
   EXPECT_FALSE(image::parse_bmp(std::vector<uint8_t>(kSmallBmp.begin(), kSmallBmp.begin() + 53)));
 }
 
-TEST(ReadImageFile, ChoosesJpegByTheLetterAfterTheLastDot) {
+TEST(ImageReadImageFile, ChoosesJpegByTheLetterAfterTheLastDot) {
   struct Case { const char* name; bool jpeg; };
   const Case cases[] = {{"a.JPG", true}, {"a.jpeg", true}, {"a.jfif", true}, {"a.bmp", false},
                         {"noext", false}, {"dir.jpg/noext", false}, {"C:\\x.jpg\\pic.BMP", false},
@@ -176,7 +205,7 @@ TEST(ReadImageFile, ChoosesJpegByTheLetterAfterTheLastDot) {
   EXPECT_EQ(log.codes, std::vector<int>{image::kMessageJpegFailed});
 }
 
-TEST(ReadImageFile, MissingTextureFileShowsMessage97Once) {
+TEST(ImageReadImageFile, MissingTextureFileShowsMessage97Once) {
   MessageLog log;
   bool opening_texture = true;
   EXPECT_FALSE(image::read_image_file("/nonexistent/qor/tex.bmp", &opening_texture));
@@ -186,7 +215,7 @@ TEST(ReadImageFile, MissingTextureFileShowsMessage97Once) {
   EXPECT_EQ(log.codes, std::vector<int>{image::kMessageOpenTextureFailed});
 }
 
-TEST(ConvertToBmp, NameEndsInBmpAfterItsFirstDot) {
+TEST(ImageConvertToBmp, NameEndsInBmpAfterItsFirstDot) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {{"/p/a.bmp", "/p/a.bmp"},     {"/p/a.BMP", "/p/a.BMP"}, {"/p/a.jpg", "/p/a.bmp"},
                         {"/p/a", "/p/a.bmp"},         {"/p/a.b.bmp", "/p/a.bmp"},
@@ -194,7 +223,7 @@ TEST(ConvertToBmp, NameEndsInBmpAfterItsFirstDot) {
   for (const Case& c : cases) EXPECT_EQ(image::bmp_name_for(c.in), c.out) << c.in;
 }
 
-TEST(ConvertToBmp, WritesTheReadPictureAndTellsOfTheNewName) {
+TEST(ImageConvertToBmp, WritesTheReadPictureAndTellsOfTheNewName) {
   auto dir = scratch_folder();
   write_bytes(dir / "in.bmp", kSmallBmp);
   MessageLog log;
@@ -245,7 +274,7 @@ const SuiteFile kSuite[] = {
     {"bmpsuite/b/shortfile.bmp", Outcome::kNotDecoded},
 };
 
-TEST(BmpSuite, EveryFileIsReadOrRefusedCleanly) {
+TEST(ImageBmpSuite, EveryFileIsReadOrRefusedCleanly) {
   for (const SuiteFile& f : kSuite) {
     SCOPED_TRACE(f.name);
     std::optional<Picture> pic = image::read_image_file(testdata(f.name));
@@ -268,7 +297,7 @@ TEST(BmpSuite, EveryFileIsReadOrRefusedCleanly) {
   }
 }
 
-TEST(BmpSuite, KnownPixelValues) {
+TEST(ImageBmpSuite, KnownPixelValues) {
   auto rgb24 = image::read_image_file(testdata("bmpsuite/g/rgb24.bmp"));
   auto vgl = image::read_image_file(testdata("vgl_6434_0018a.bmp"));
   ASSERT_TRUE(rgb24 && vgl);
@@ -279,7 +308,7 @@ TEST(BmpSuite, KnownPixelValues) {
   EXPECT_EQ(pixel(*vgl, 0, 95), (Px{0x85, 0x64, 0x00}));
 }
 
-TEST(BmpSuite, ThirtyTwoBitAndPalettedTwinsMatchThe24BitPicture) {
+TEST(ImageBmpSuite, ThirtyTwoBitAndPalettedTwinsMatchThe24BitPicture) {
   auto want = image::read_image_file(testdata("bmpsuite/g/rgb24.bmp"));
   ASSERT_TRUE(want);
   for (const char* twin : {"bmpsuite/g/rgb32.bmp", "bmpsuite/q/rgb32fakealpha.bmp", "bmpsuite/q/rgb24largepal.bmp"}) {
@@ -289,7 +318,7 @@ TEST(BmpSuite, ThirtyTwoBitAndPalettedTwinsMatchThe24BitPicture) {
   }
 }
 
-TEST(BmpSuite, Real24BitFilesWriteBackByteForByte) {
+TEST(ImageBmpSuite, Real24BitFilesWriteBackByteForByte) {
   for (const char* name : {"vgl_6434_0018a.bmp", "bmpsuite/g/rgb24.bmp", "bmpsuite/q/rgb24largepal.bmp"}) {
     std::vector<uint8_t> file = read_bytes(testdata(name));
     auto pic = image::parse_bmp(file);
@@ -300,7 +329,7 @@ TEST(BmpSuite, Real24BitFilesWriteBackByteForByte) {
   }
 }
 
-TEST(BmpSuite, TruncatedRealFileKeepsItsRows) {
+TEST(ImageBmpSuite, TruncatedRealFileKeepsItsRows) {
   std::vector<uint8_t> file = read_bytes(testdata("bmpsuite/g/rgb24.bmp"));
   auto full = image::parse_bmp(file);
   const size_t stride = image::row_stride(127);

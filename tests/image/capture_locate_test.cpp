@@ -28,7 +28,7 @@ bool pattern_reader(int width, int height, std::span<uint8_t> out) {
   return true;
 }
 
-TEST(Capture, WritesTheWindowFourPixelsSmallerAsBlueGreenRed) {
+TEST(ImageCapture, WritesTheWindowFourPixelsSmallerAsBlueGreenRed) {
   auto dir = scratch_folder();
   const std::string name = (dir / "shot001.bmp").string();
   ASSERT_EQ(image::capture_model_window(name, 7, 6, pattern_reader), 0);
@@ -47,7 +47,7 @@ TEST(Capture, WritesTheWindowFourPixelsSmallerAsBlueGreenRed) {
   EXPECT_EQ(file[54 + 9] | file[54 + 10] | file[54 + 11], 0);
 }
 
-TEST(Capture, NothingIsWrittenWhenTheReadFailsOrTheWindowIsEmpty) {
+TEST(ImageCapture, NothingIsWrittenWhenTheReadFailsOrTheWindowIsEmpty) {
   auto dir = scratch_folder();
   const std::string name = (dir / "x.bmp").string();
   auto failing = [](int, int, std::span<uint8_t>) { return false; };
@@ -79,7 +79,7 @@ image::LocateContext context(Asked& asked, std::optional<std::string> answer) {
   return ctx;
 }
 
-class Locate : public testing::Test {
+class ImageLocate : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = scratch_folder();
@@ -100,7 +100,7 @@ class Locate : public testing::Test {
   std::filesystem::path cwd_;
 };
 
-TEST_F(Locate, FindsTheFileWhereItCanBe) {
+TEST_F(ImageLocate, FindsTheFileWhereItCanBe) {
   struct Case {
     const char* what;
     std::string name;
@@ -138,7 +138,7 @@ TEST_F(Locate, FindsTheFileWhereItCanBe) {
   }
 }
 
-TEST_F(Locate, WithoutAModelTheReferenceFolderIsTried) {
+TEST_F(ImageLocate, WithoutAModelTheReferenceFolderIsTried) {
   Asked asked;
   image::LocateContext ctx = context(asked, std::nullopt);
   ctx.reference_path = path("backs\\old.jpg");
@@ -149,7 +149,7 @@ TEST_F(Locate, WithoutAModelTheReferenceFolderIsTried) {
   EXPECT_TRUE(image::can_open_for_reading(name));
 }
 
-TEST_F(Locate, AsksTheUserLastAndTakesTheChoice) {
+TEST_F(ImageLocate, AsksTheUserLastAndTakesTheChoice) {
   Asked asked;
   image::LocateContext ctx = context(asked, path("here.bmp"));
   std::string name = "C:\\gone\\lost.bmp";
@@ -160,7 +160,7 @@ TEST_F(Locate, AsksTheUserLastAndTakesTheChoice) {
   EXPECT_EQ(asked.messages, std::vector<int>{image::kMessageFileOpenFailed});
 }
 
-TEST_F(Locate, CancelledDialogOrNoAskingGivesNotFound) {
+TEST_F(ImageLocate, CancelledDialogOrNoAskingGivesNotFound) {
   for (bool ask : {true, false}) {
     Asked asked;
     image::LocateContext ctx = context(asked, std::nullopt);

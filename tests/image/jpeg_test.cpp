@@ -84,7 +84,7 @@ const GoodJpeg kGood[] = {
     {"jpg-size-1x1.jpg", 1, 1},     {"jpg-size-15x15.jpg", 15, 15},   {"extraneous-data.jpg", 16, 16},
 };
 
-TEST(JpegSuite, GoodFilesDecodeLikeLibjpegItself) {
+TEST(ImageJpegSuite, GoodFilesDecodeLikeLibjpegItself) {
   MessageLog log;
   for (const GoodJpeg& g : kGood) {
     SCOPED_TRACE(g.name);
@@ -106,14 +106,14 @@ TEST(JpegSuite, GoodFilesDecodeLikeLibjpegItself) {
   EXPECT_TRUE(log.codes.empty());
 }
 
-TEST(JpegSuite, ProgressiveFileDecodesToTheSamePixelsAsItsBaselineTwin) {
+TEST(ImageJpegSuite, ProgressiveFileDecodesToTheSamePixelsAsItsBaselineTwin) {
   auto baseline = image::read_image_file(testdata("testorig.jpg"));
   auto progressive = image::read_image_file(testdata("testprog.jpg"));
   ASSERT_TRUE(baseline && progressive);
   EXPECT_EQ(baseline->pixels, progressive->pixels);
 }
 
-TEST(JpegSuite, GreyscaleBecomesGreyColourPixels) {
+TEST(ImageJpegSuite, GreyscaleBecomesGreyColourPixels) {
   auto pic = image::read_image_file(testdata("jpg-gray.jpg"));
   ASSERT_TRUE(pic);
   int distinct = 0;
@@ -128,7 +128,7 @@ TEST(JpegSuite, GreyscaleBecomesGreyColourPixels) {
   EXPECT_GT(distinct, 0);
 }
 
-TEST(JpegSuite, UnsupportedFilesAreRefusedWithMessage73) {
+TEST(ImageJpegSuite, UnsupportedFilesAreRefusedWithMessage73) {
   for (const char* name : {"jpg-cmyk-1.jpg", "testorig12.jpg"}) {
     MessageLog log;
     EXPECT_FALSE(image::read_image_file(testdata(name))) << name;
@@ -136,13 +136,13 @@ TEST(JpegSuite, UnsupportedFilesAreRefusedWithMessage73) {
   }
 }
 
-TEST(Jpeg, MissingFileGivesNoPictureAndNoMessage) {
+TEST(ImageJpeg, MissingFileGivesNoPictureAndNoMessage) {
   MessageLog log;
   EXPECT_FALSE(image::read_image_file("/nonexistent/qor/pic.jpg"));
   EXPECT_TRUE(log.codes.empty());
 }
 
-TEST(Jpeg, FileThatEndsEarlyStillDecodesItsTopRows) {
+TEST(ImageJpeg, FileThatEndsEarlyStillDecodesItsTopRows) {
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   Reference full = reference_decode(file);
   file.resize(file.size() / 2);
@@ -158,7 +158,7 @@ TEST(Jpeg, FileThatEndsEarlyStillDecodesItsTopRows) {
   EXPECT_TRUE(log.codes.empty());
 }
 
-TEST(Jpeg, GarbageAndEmptyDataAreRefused) {
+TEST(ImageJpeg, GarbageAndEmptyDataAreRefused) {
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   const std::vector<std::vector<uint8_t>> cases = {
       {},
@@ -170,7 +170,7 @@ TEST(Jpeg, GarbageAndEmptyDataAreRefused) {
   for (const auto& data : cases) EXPECT_FALSE(image::decode_jpeg(data)) << data.size();
 }
 
-TEST(Jpeg, SidesBeyondTheLimitAreRefused) {
+TEST(ImageJpeg, SidesBeyondTheLimitAreRefused) {
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   EXPECT_TRUE(image::decode_jpeg(file, 227));
   EXPECT_FALSE(image::decode_jpeg(file, 226));

@@ -25,7 +25,7 @@ Px pixel(const Picture& pic, int x, int y) {
   return out;
 }
 
-TEST(Picture, ThreePixelRowsHaveTwelveByteStrideWithZeroFill) {
+TEST(ImagePicture, ThreePixelRowsHaveTwelveByteStrideWithZeroFill) {
   Picture pic = numbered_picture();
   EXPECT_EQ(image::row_stride(3), 12u);
   ASSERT_EQ(pic.pixels.size(), 24u);
@@ -38,7 +38,7 @@ TEST(Picture, ThreePixelRowsHaveTwelveByteStrideWithZeroFill) {
   EXPECT_EQ(image::row_stride(4), 12u);
 }
 
-TEST(Picture, GetAndPutPixelRefuseEveryOutsidePosition) {
+TEST(ImagePicture, GetAndPutPixelRefuseEveryOutsidePosition) {
   Picture pic = numbered_picture();
   const Px px{1, 2, 3};
   const int outside[][2] = {{3, 0}, {0, 2}, {-1, 0}, {0, -1}, {100, 1}, {2, 5}};
@@ -55,7 +55,7 @@ TEST(Picture, GetAndPutPixelRefuseEveryOutsidePosition) {
   EXPECT_EQ(image::get_pixel(header_only, 0, 0, out), -1);
 }
 
-TEST(Picture, PutPixelStoresAsGivenOrReversed) {
+TEST(ImagePicture, PutPixelStoresAsGivenOrReversed) {
   Picture pic = image::make_picture(2, 2, 0);
   image::put_pixel(pic, 1, 1, {1, 2, 3}, image::PixelOrder::kAsGiven);
   image::put_pixel(pic, 0, 1, {1, 2, 3}, image::PixelOrder::kReversed);
@@ -63,7 +63,7 @@ TEST(Picture, PutPixelStoresAsGivenOrReversed) {
   EXPECT_EQ(pixel(pic, 0, 1), (Px{3, 2, 1}));
 }
 
-TEST(Picture, CopyAsRgbExchangesRedAndBlueOnlyForUncompressed24Bit) {
+TEST(ImagePicture, CopyAsRgbExchangesRedAndBlueOnlyForUncompressed24Bit) {
   Picture pic = numbered_picture();
   std::vector<uint8_t> rgb = image::copy_as_rgb(pic);
   ASSERT_EQ(rgb.size(), 24u);
@@ -79,7 +79,7 @@ TEST(Picture, CopyAsRgbExchangesRedAndBlueOnlyForUncompressed24Bit) {
   EXPECT_EQ(image::copy_as_rgb(pic), std::vector<uint8_t>(24, 0));
 }
 
-TEST(Picture, SwapRedBlueInPlaceLeavesFillBytes) {
+TEST(ImagePicture, SwapRedBlueInPlaceLeavesFillBytes) {
   Picture pic = numbered_picture();
   pic.pixels[11] = 0;
   image::swap_red_blue(pic);
@@ -87,14 +87,14 @@ TEST(Picture, SwapRedBlueInPlaceLeavesFillBytes) {
   EXPECT_EQ(pic.pixels[9] | pic.pixels[10] | pic.pixels[11], 0);
 }
 
-TEST(TextureSize, RoundsEachSideToAPowerOfTwo) {
+TEST(ImageTextureSize, RoundsEachSideToAPowerOfTwo) {
   struct Case { int d, want; };
   const Case cases[] = {{300, 256}, {400, 512}, {384, 256}, {385, 512}, {200, 256}, {100, 128},
                         {64, 64}, {1, 1}, {3, 2}, {5, 4}, {7, 8}, {16384, 16384}};
   for (const Case& c : cases) EXPECT_EQ(image::texture_side(c.d), c.want) << c.d;
 }
 
-TEST(TextureSize, ResamplesToThePowerOfTwoSizes) {
+TEST(ImageTextureSize, ResamplesToThePowerOfTwoSizes) {
   struct Case { int w, h, want_w, want_h; };
   const Case cases[] = {{300, 200, 256, 256}, {384, 100, 256, 128}, {400, 64, 512, 64}};
   for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST(TextureSize, ResamplesToThePowerOfTwoSizes) {
   EXPECT_TRUE(untouched.pixels.empty());
 }
 
-TEST(Resample, SourceIndexIsTargetTimesSourceOverTargetMinusOneClamped) {
+TEST(ImageResample, SourceIndexIsTargetTimesSourceOverTargetMinusOneClamped) {
   struct Case { int t, source, target, want; };
   const Case cases[] = {
       {0, 300, 256, 0},   {1, 300, 256, 1},     {128, 300, 256, 150}, {254, 300, 256, 298},
@@ -125,7 +125,7 @@ TEST(Resample, SourceIndexIsTargetTimesSourceOverTargetMinusOneClamped) {
   }
 }
 
-TEST(Resample, TakesNearestSourcePixelsAndReversesThem) {
+TEST(ImageResample, TakesNearestSourcePixelsAndReversesThem) {
   Picture src = numbered_picture();
   Picture out;
   ASSERT_EQ(image::resample_to_texture_size(src, 2, 2, false, out), 1);
@@ -139,7 +139,7 @@ TEST(Resample, TakesNearestSourcePixelsAndReversesThem) {
   EXPECT_EQ(pixel(out, 0, 0), (Px{3, 2, 1}));
 }
 
-TEST(Resample, PictureWithoutPixelsGivesBlack) {
+TEST(ImageResample, PictureWithoutPixelsGivesBlack) {
   Picture header_only;
   header_only.header = image::make_header(300, 200, 0);
   header_only.header.bit_count = 8;
@@ -148,7 +148,7 @@ TEST(Resample, PictureWithoutPixelsGivesBlack) {
   EXPECT_EQ(out.pixels, std::vector<uint8_t>(out.pixels.size(), 0));
 }
 
-TEST(FitToWindow, SameSizeConvertsInPlace) {
+TEST(ImageFitToWindow, SameSizeConvertsInPlace) {
   Picture pic = numbered_picture();
   pic.header.x_pels_per_meter = image::kJpegResolution;
   EXPECT_EQ(image::fit_to_window(pic, 3, 2), 0);
@@ -156,7 +156,7 @@ TEST(FitToWindow, SameSizeConvertsInPlace) {
   EXPECT_EQ(pic.header.x_pels_per_meter, image::kJpegResolution);
 }
 
-TEST(FitToWindow, OtherSizeResamplesAndUpdatesTheHeader) {
+TEST(ImageFitToWindow, OtherSizeResamplesAndUpdatesTheHeader) {
   Picture pic = numbered_picture();
   pic.header.x_pels_per_meter = image::kJpegResolution;
   ASSERT_EQ(image::fit_to_window(pic, 5, 3), 1);
