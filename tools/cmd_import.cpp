@@ -1,6 +1,7 @@
-// libs: qor_import
+// libs: qor_import qor_model qor_store
 // qortool import: runs the VRML importer without a window (questions take their
-// default answers) and prints what it produced as JSON.
+// default answers), then the first open of the new model (model store, connectivity,
+// texture and colour pass), and prints what it produced as JSON.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,9 @@
 #include "base/paths.h"
 #include "import/import_state.h"
 #include "import/importer.h"
+#include "import/texture_pass.h"
+#include "model/model_open.h"
+#include "store/record_store.h"
 #include "tool_registry.h"
 
 namespace {
@@ -16,6 +20,20 @@ namespace {
 int usage() {
   std::fprintf(stderr, "usage: qortool import FILE.wrl [--mode 1..4] [--out DIR]\n");
   return 2;
+}
+
+// The first open of a freshly imported model: a new store, the model and
+// connectivity records, and the texture pass. The number of texture slots, or -1.
+int first_open(import::ImportState& state, const std::string& tri) {
+  const std::string gea = base::change_extension(tri, "gea");
+  if (store::RecordStore::create_empty(gea) < 0) return -1;
+  store::RecordStore st;
+  if (st.open(gea) < 0) return -1;
+  model::ModelState m;
+  int slots = 0;
+  if (model::load_model(tri, st, false, state.mode, m) != model::ReadStatus::kOk) slots = -1;
+  else if (state.texture_pass_pending) slots = import::run_texture_pass(state, m, st);
+  return st.close() < 0 ? -1 : slots;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -44,13 +62,18 @@ int run(const std::vector<std::string>& args) {
   }
   import::ImportState state;
   import::ImportSummary sum;
-  const int rc = import::import_vrml(wrl, mode, state, &sum, tri);
+  int rc = import::import_vrml(wrl, mode, state, &sum, tri);
+  int slots = 0;
+  if (rc == 0 && !sum.kept_existing) {
+    slots = first_open(state, sum.tri_path);
+    if (slots < 0) rc = -1;
+  }
   std::printf("{\"file\": %s, \"mode\": %d, \"ok\": %s, \"model\": %s, \"kept_existing\": %s,\n",
               tools::json_string(wrl).c_str(), mode, rc == 0 ? "true" : "false",
               tools::json_string(sum.tri_path).c_str(), sum.kept_existing ? "true" : "false");
   std::printf(" \"vertices\": %d, \"triangles\": %d, \"textured_blocks\": %d, \"colour_blocks\": %d,\n",
               sum.vertices, sum.triangles, sum.textured_blocks, sum.colour_blocks);
-  std::printf(" \"warnings\": [");
+  std::printf(" \"texture_slots\": %d, \"warnings\": [", slots < 0 ? 0 : slots);
   for (size_t i = 0; i < sum.warnings.size(); ++i)
     std::printf("%s%s", i ? ", " : "", tools::json_string(sum.warnings[i]).c_str());
   std::printf("]}\n");

@@ -75,7 +75,7 @@ void pack_default_list(std::vector<Slot>& slots, int nt) {
 
 int write_texture_record(store::RecordStore& st, const std::vector<Slot>& slots) {
   store::IndexEntry entry;
-  for (int n = 2; n < st.entry_count(); ++n)
+  for (int n = 2; n <= st.entry_count(); ++n)
     if (st.read_entry(n, entry) >= 0 && !entry.deleted() && entry.kind() == kTextureRecordKind)
       st.delete_or_disable(2, n);
   int record = -1;
