@@ -4,6 +4,8 @@
 // field belongs to the subsystem that declares it; others only read it.
 #pragma once
 
+#include "render/view_state.h"
+#include "models/models_state.h"
 #include "shell/shell_state.h"
 #include "ui/batch_state.h"
 #include "ui/ui_state.h"
@@ -14,6 +16,8 @@ struct State {
   shell::ShellState shell;
   ui::UiState ui;
   ui::BatchState batch;
+  models::ModelsState models;
+  render::ViewState view;
 };
 
 // The process-wide record.

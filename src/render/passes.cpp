@@ -1,0 +1,352 @@
+#include "render/passes.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/state.h"
+#include "model/model_state.h"
+#include "platform/model_window.h"
+#include "platform/surface.h"
+#include "render/scene_setup.h"
+
+namespace render {
+
+namespace {
+
+// Operation code of a publish display: its repaint always draws the scene.
+constexpr int kPublishDisplay = 4;
+// Material shininess of the untextured model.
+constexpr float kShininess = 5.0f;
+// Half length of the origin cross's strokes, pixels.
+constexpr int kCrossHalf = 8;
+// Pixel unit from the model scale s and drawing-area width W when nobody
+// supplies one: 0.01229 / (s x 0.0036231885) / (W x 0.0016891892), close to 2008 / (s W).
+constexpr double kPixelUnitNumerator = 0.01229 / (0.0036231885 * 0.0016891892);
+
+constexpr platform::Rgb kGridGreen{0, 255, 0};
+constexpr platform::Rgb kGridBlack{0, 0, 0};
+constexpr platform::Rgb kCrossRed{255, 0, 0};
+constexpr platform::Rgb kWhite{255, 255, 255};
+
+int texture_count(const ViewState& v) { return v.hooks.texture_count ? v.hooks.texture_count() : 0; }
+
+bool depth_polygons_exist(const ViewState& v) {
+  return v.hooks.depth_polygons_exist && v.hooks.depth_polygons_exist();
+}
+
+void call(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+void show_frame_if_asked(const ViewState& v) {
+  if (v.draw_mode >= 2) platform::swap_model_window();
+}
+
+bool usable(const BackgroundPicture& pic) {
+  return pic.width > 0 && pic.height > 0 &&
+         pic.pixels.size() >= size_t(pic.height) * ((size_t(3) * size_t(pic.width) + 3) & ~size_t(3));
+}
+
+// Places the raster position on the window's lower-left pixel at the nearest
+// depth, whatever matrices and viewport are in force: pixel copies of the
+// picture always start there.
+void raster_to_lower_left() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glRasterPos3f(0, 0, -0.999f);
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glBitmap(0, 0, 0, 0, -(float(vp[0]) + float(vp[2]) / 2), -(float(vp[1]) + float(vp[3]) / 2), nullptr);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void draw_pixels(const BackgroundPicture& pic) {
+  raster_to_lower_left();
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glDrawPixels(pic.width, pic.height, pic.bgr ? GL_BGR : GL_RGB, GL_UNSIGNED_BYTE, pic.pixels.data());
+  glPopClientAttrib();
+}
+
+// The untextured material: model colour lit, a grey specular highlight.
+void set_model_material(const ViewState& v) {
+  const GLfloat colour[] = {v.model_colour[0], v.model_colour[1], v.model_colour[2], 1};
+  const GLfloat specular[] = {v.specular, v.specular, v.specular, 1};
+  const GLfloat no_emission[] = {0, 0, 0, 1};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, colour);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, colour);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT, GL_SHININESS, kShininess);
+  glMaterialfv(GL_FRONT, GL_EMISSION, no_emission);
+}
+
+float pixel_unit(const ViewState& v) {
+  if (v.hooks.pixel_unit) return v.hooks.pixel_unit();
+  const double s = v.model_scale, w = v.window_width;
+  return s > 0 && w > 0 ? float(kPixelUnitNumerator / (s * w)) : 0.0f;
+}
+
+// A horizontal or vertical segment from (x1, y1) to (x2, y2), end pixel left
+// out, in model window pixels; clipped to the model window.
+void window_segment(const platform::Rect& r, int x1, int y1, int x2, int y2, platform::Rgb c) {
+  const int w = r.width(), h = r.height();
+  if (y1 == y2) {
+    if (y1 < 0 || y1 >= h) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, w);
+  } else {
+    if (x1 < 0 || x1 >= w) return;
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, h);
+  }
+  if (x1 > x2 || y1 > y2 || (x1 == x2 && y1 == y2)) return;
+  platform::view_surface().line(r.left + x1, r.top + y1, r.left + x2, r.top + y2, c);
+}
+
+void clear_model_window_white() {
+  const platform::Rect r = platform::model_window_rect();
+  platform::view_surface().fill_rect(r.left, r.top, r.width(), r.height(), kWhite);
+  platform::update_view();
+}
+
+// State 0 (or a publish display): the model, else the background, else white.
+void draw_idle_scene(ViewState& v) {
+  if (v.model) {
+    const int n = texture_count(v);
+    if (n > 0) draw_textured_frame(v, -n);
+    else scene_redraw(v, kRedrawColour);
+  } else if (v.background) {
+    draw_background_only(v);
+  } else {
+    clear_model_window_white();
+  }
+}
+
+// State 1 or more: what the running operation asked for with the repaint kind.
+void repaint_operation(ViewState& v) {
+  int kind = v.repaint_kind;
+  if (kind == kRepaintFromMode) {
+    const bool navigating = core::state().ui.navigation_state != 0;
+    if (v.shaded_mode) kind = navigating ? kRepaintScene : kRepaintFrame;
+    else kind = navigating ? kRepaintOutlinesNoMenu : kRepaintOutlines;
+  }
+  switch (kind) {
+    case kRepaintOutlines:
+      call(v.hooks.draw_outlines);
+      call(v.hooks.redraw_menu);
+      break;
+    case kRepaintScene:
+      scene_redraw(v, kRedrawColour);
+      break;
+    case kRepaintFrame:
+      if (v.background_only_operation) draw_background_only(v);
+      else if (texture_count(v) > 0) draw_textured_frame(v, -texture_count(v));
+      else scene_redraw(v, kRedrawColour);
+      call(v.hooks.redraw_menu);
+      break;
+    case kRepaintOutlinesNoMenu:
+      call(v.hooks.draw_outlines);
+      break;
+    default:
+      break;
+  }
+  v.repaint_kind = kRepaintFromMode;
+}
+
+}  // namespace
+
+float slider_to_light(int value, float model_size) {
+  int k = value - 127;
+  if (k >= -2 && k <= 2) k = 0;
+  return std::trunc(float(k) * 0.1f * model_size);
+}
+
+void scene_redraw(ViewState& v, int kind) {
+  if (!v.model) return;
+  if (model_triangles(v) == 0 && v.background) {
+    draw_background_only(v);
+    if (v.grid_on) draw_grid(v, kGridSpacing);
+    return;
+  }
+  const int textures = texture_count(v);
+  if (kind == kRedrawColour && textures > 0) {
+    draw_textured_frame(v, -textures);
+    return;
+  }
+  if (kind == kRedrawLight && textures > 0) {
+    textured_redraw(v, kRedrawLight);
+    return;
+  }
+  if (v.perspective > 0) apply_perspective(v);
+
+  const bool first = v.frame_counter == 1;
+  if (kind == kRedrawColour) {
+    // While the light or background sliders borrow the triple, the colour is in its copy.
+    const std::array<int, 3>& c = v.slider_mode >= 2 ? v.slider_saved : v.slider;
+    for (size_t k = 0; k < 3; ++k) v.model_colour[k] = float(c[k]) * (1.0f / 255);
+    rebuild_model_lists(v, first ? kRebuildFirst : kRebuildColour);
+  }
+  const std::array<float, 3> kept_light = v.light;
+  if (kind == kRedrawLight) {
+    std::array<float, 3> l = v.light;
+    if (v.slider[0] >= 0) {
+      for (size_t k = 0; k < 3; ++k) l[k] = slider_to_light(v.slider[k], v.model->size);
+    }
+    const auto& r = v.rotation;
+    v.light = {r[0] * l[0] + r[1] * l[1] + r[2] * l[2], r[3] * l[0] + r[4] * l[1] + r[5] * l[2],
+               r[6] * l[0] + r[7] * l[1] + r[8] * l[2]};
+    rebuild_model_lists(v, first ? kRebuildFirst : kRebuildLight);
+    v.light = kept_light;
+  }
+  load_model_view_matrix(v);
+  draw_untextured_frame(v);
+  ++v.frame_counter;
+  if (v.grid_on) draw_grid(v, kGridSpacing);
+}
+
+void redraw_twice_for_light(ViewState& v) {
+  const int kept = v.slider[0];
+  v.slider[0] = -1;
+  scene_redraw(v, kRedrawLight);
+  scene_redraw(v, kRedrawLight);
+  v.slider[0] = kept;
+}
+
+void textured_redraw(ViewState& v, int kind) {
+  const int n = texture_count(v);
+  if (n == 0) {
+    scene_redraw(v, kind);
+    return;
+  }
+  draw_textured_frame(v, -n);
+}
+
+void draw_untextured_frame(ViewState& v) {
+  const auto& bg = v.background_colour;
+  glClearColor(bg[0], bg[1], bg[2], 1);
+  if (v.draw_mode % 2 != 0) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  set_model_material(v);
+  if (v.background && (v.draw_mode == 1 || v.background_visible == 1) && v.effects_code % 10 == 0) {
+    draw_background_picture(v);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  if (depth_polygons_exist(v)) call(v.hooks.draw_depth_polygons);
+  if (v.master_list != 0) glCallList(v.master_list);
+  glPopMatrix();
+  show_frame_if_asked(v);
+}
+
+// Texture slots are not loaded by anything yet: there is never a textured frame to draw.
+int draw_textured_frame(ViewState&, int) { return -1; }
+
+// Needs texture slots and their material table; without them the pass draws nothing.
+void surface_finish_pass(ViewState&, int) {}
+
+bool draw_background_picture(const ViewState& v) {
+  if (!v.background || !usable(*v.background)) return false;
+  if (v.background_rotation != kUnset) draw_pixels(rotate_picture(*v.background, v.background_rotation));
+  else draw_pixels(*v.background);
+  return true;
+}
+
+BackgroundPicture rotate_picture(const BackgroundPicture& pic, float angle) {
+  BackgroundPicture out;
+  out.width = pic.width;
+  out.height = pic.height;
+  out.bgr = pic.bgr;
+  out.pixels.assign(pic.pixels.size(), 0);
+  if (!usable(pic)) return out;
+  const int w = pic.width, h = pic.height;
+  const size_t stride = (size_t(3) * size_t(w) + 3) & ~size_t(3);
+  // Shrink so the turned picture still covers the window: k = 0.99 min(W, H) / diagonal.
+  const double k = 0.99 * std::min(w, h) / std::sqrt(double(w) * w + double(h) * h);
+  const double cx = w / 2.0, cy = h / 2.0, c = std::cos(angle), s = std::sin(angle);
+  uint8_t last[3] = {0, 0, 0};
+  for (int i = 0; i < h; ++i) {
+    uint8_t* row = out.pixels.data() + size_t(i) * stride;
+    for (int j = 0; j < w; ++j) {
+      const double u = k * (j - cx), vv = k * (h - i - cy);
+      const int col = int(cx + c * u + s * vv);
+      const int src_row = h - int(cy + c * vv - s * u);
+      // A sample outside the picture keeps the previous sample's colour.
+      if (src_row >= 0 && src_row < h && col >= 0 && col < w) {
+        std::copy_n(pic.pixels.data() + size_t(src_row) * stride + size_t(col) * 3, 3, last);
+      }
+      std::copy_n(last, 3, row + size_t(j) * 3);
+    }
+  }
+  return out;
+}
+
+void draw_background_only(ViewState& v) {
+  if (!v.background) return;
+  draw_background_picture(v);
+  platform::swap_model_window();
+}
+
+void clear_and_draw_background(ViewState& v) {
+  if (v.draw_mode % 2 != 0) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  draw_background_picture(v);
+  show_frame_if_asked(v);
+}
+
+void repaint_model_window(ViewState& v) {
+  if (v.picture_shown == kShownSkipOnce) {
+    v.picture_shown = v.remembered_picture_shown;
+    return;
+  }
+  if (v.picture_shown < kShownSkipOnce) {
+    ++v.picture_shown;
+    return;
+  }
+  if (v.draw_mode < 0) return;
+  const int shown = v.picture_shown;
+  const bool publish = core::state().ui.operation_code == kPublishDisplay;
+  if (shown == kShownWelcome && !depth_polygons_exist(v) && v.hooks.paint_welcome) v.hooks.paint_welcome();
+  if (shown <= kShownIdle || publish) {
+    call(v.hooks.redraw_menu);
+    if (shown == kShownIdle || publish) draw_idle_scene(v);
+  } else {
+    repaint_operation(v);
+  }
+  call(v.hooks.after_repaint);
+}
+
+void draw_grid(const ViewState& v, int spacing) {
+  if (spacing <= 0 || !platform::model_window_exists()) return;
+  const platform::Rect r = platform::model_window_rect();
+  const int w = v.window_width, h = v.window_height;
+  for (int i = 1; i <= h / spacing; ++i) {
+    window_segment(r, 0, i * spacing, w, i * spacing, i % 5 == 0 ? kGridBlack : kGridGreen);
+  }
+  for (int i = 1; i <= w / spacing; ++i) {
+    window_segment(r, i * spacing, 0, i * spacing, h, i % 5 == 0 ? kGridBlack : kGridGreen);
+  }
+  const float unit = pixel_unit(v);
+  if (unit > 0) {
+    // The model origin: R-transpose of the origin is 0, so only the eye vector moves it.
+    const float ox = v.rotation[9] / unit, oy = v.rotation[10] / unit;
+    if (std::fabs(ox) < 1e6f && std::fabs(oy) < 1e6f) {
+      const int x = w / 2 + int(ox), y = h / 2 - int(oy);
+      window_segment(r, x - kCrossHalf, y, x + kCrossHalf + 1, y, kCrossRed);
+      window_segment(r, x, y - kCrossHalf, x, y + kCrossHalf + 1, kCrossRed);
+    }
+  }
+  platform::update_view();
+}
+
+}  // namespace render

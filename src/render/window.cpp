@@ -1,0 +1,49 @@
+#include "render/window.h"
+
+#include <GL/gl.h>
+
+#include "platform/frame.h"
+#include "platform/model_window.h"
+#include "render/passes.h"
+#include "render/scene_setup.h"
+
+namespace render {
+
+bool recreate_model_window(ViewState& v) {
+  platform::destroy_model_window();
+  forget_model_lists(v);
+  v.frame_counter = 1;
+  const int w = v.window_width - 2 * kModelWindowMargin, h = v.window_height - 2 * kModelWindowMargin;
+  if (w < 1 || h < 1) return false;
+  if (!platform::create_model_window(kModelWindowMargin, kModelWindowMargin, w, h)) return false;
+  glViewport(0, 0, w, h);
+  return true;
+}
+
+bool apply_window_size(ViewState& v, int width, int height) {
+  if (width == v.last_width && height == v.last_height) return false;
+  v.window_width = width;
+  v.window_height = height;
+  v.last_width = width;
+  v.last_height = height;
+  v.projected_area = {float(-width / 2), float(-height / 2), float(width), float(height)};
+
+  if (v.background && v.hooks.refit_background) v.hooks.refit_background(width, height);
+  const bool textured = v.hooks.texture_count && v.hooks.texture_count() > 0;
+  if (textured && v.hooks.textures_off) v.hooks.textures_off();
+  if (recreate_model_window(v)) {
+    v.draw_mode = kDrawModeNormal;
+    if (v.model) redraw_twice_for_light(v);
+    else draw_background_only(v);
+    if (textured && v.hooks.textures_on) v.hooks.textures_on();
+  }
+  if (v.hooks.redraw_menu) v.hooks.redraw_menu();
+  return true;
+}
+
+bool check_window_size(ViewState& v) {
+  const platform::Rect view = platform::view_client_rect();
+  return apply_window_size(v, view.width() - platform::kMenuStripWidth, view.height());
+}
+
+}  // namespace render
