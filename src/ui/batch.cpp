@@ -14,10 +14,10 @@
 #include "base/paths.h"
 #include "core/state.h"
 #include "platform/app.h"
-#include "platform/messages.h"
 #include "platform/system.h"
 #include "ui/file_dialog.h"
 #include "ui/message_catalogue.h"
+#include "ui/pointer_wait.h"
 
 namespace ui {
 
@@ -31,8 +31,6 @@ constexpr char kNameEnd = '\0';
 constexpr size_t kMaxTextRecord = base::kMaxPath + 1;
 // Spaces skipped before a replayed text or number.
 constexpr size_t kMaxSkippedSpaces = 100;
-// Window-fit passes handled before a replayed input at most.
-constexpr int kMaxFitPumps = 1000000;
 // Replayed coordinates beyond this are damage, not screen positions.
 constexpr double kMaxReplayedValue = 1e9;
 
@@ -40,10 +38,7 @@ BatchState& batch() { return core::state().batch; }
 
 // Let a pending resize of the frame finish, then pause so the replay can be watched.
 void settle_before_replay() {
-  for (int i = 0; i < kMaxFitPumps && core::state().shell.window_fit_request != 0; ++i) {
-    platform::Message m;
-    if (platform::peek_message(m)) platform::dispatch_message(m);
-  }
+  pump_until_fitted();
   if (batch().delay_ms > 0) platform::sleep_ms(batch().delay_ms);
 }
 

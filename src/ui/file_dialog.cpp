@@ -1,7 +1,7 @@
 #include "ui/file_dialog.h"
 
-#include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "base/notify.h"
