@@ -40,8 +40,8 @@ struct ImageHeader {
 // A picture. pixels holds 24-bit rows of row_stride(width) bytes, |height| rows,
 // bottom-up; a picture read from a file in a layout the program cannot convert
 // (palettes, run lengths, 16 bits) keeps its header but has no pixels.
-// header_tail holds what followed the 40 header bytes in the file (masks,
-// colour table), so a copy can be written back unchanged.
+// header_tail holds what lay between the file's information header and its pixels
+// (masks, colour table), so a copy can be written back unchanged.
 struct Picture {
   ImageHeader header;
   std::vector<uint8_t> header_tail;
