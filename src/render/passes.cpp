@@ -316,7 +316,7 @@ void repaint_model_window(ViewState& v) {
   if (v.draw_mode < 0) return;
   const int shown = v.picture_shown;
   const bool publish = core::state().ui.operation_code == kPublishDisplay;
-  if (shown == kShownWelcome && !depth_polygons_exist(v) && v.hooks.paint_welcome) v.hooks.paint_welcome();
+  if (shown == kShownWelcome && v.hooks.paint_welcome && !depth_polygons_exist(v)) v.hooks.paint_welcome();
   if (shown <= kShownIdle || publish) {
     call(v.hooks.redraw_menu);
     if (shown == kShownIdle || publish) draw_idle_scene(v);

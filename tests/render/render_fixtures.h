@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/state.h"
@@ -102,5 +104,19 @@ class RenderTest : public ::testing::Test {
     v().frame_counter = 1;
   }
 };
+
+// Compares the view surface with baselines/<name>.png (a few levels per channel,
+// a small share of pixels); QOR_UPDATE_BASELINES=1 writes the baseline instead.
+inline void expect_matches_baseline(const std::string& name) {
+  const std::string path = std::string(QOR_RENDER_BASELINES) + "/" + name + ".png";
+  const char* update = std::getenv("QOR_UPDATE_BASELINES");
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(platform::view_surface().save_png(path)) << path;
+    return;
+  }
+  const qortest::ImageDiff d = qortest::compare_with_png(platform::view_surface(), path, 4);
+  ASSERT_TRUE(d.same_size) << "missing or differently sized baseline " << path;
+  EXPECT_LE(d.share_differing, 0.003) << name << ": largest channel difference " << d.max_channel_diff;
+}
 
 }  // namespace render_test
