@@ -1,26 +1,118 @@
 #include "shell/shell.h"
 
+#include "core/state.h"
 #include "platform/app.h"
 #include "platform/frame.h"
-#include "platform/surface.h"
+#include "platform/model_window.h"
 #include "platform/system.h"
+#include "shell/fit_window.h"
+#include "shell/main_loop.h"
+#include "shell/model_window_ops.h"
+#include "shell/program_folder.h"
+#include "shell/shell_hooks.h"
+#include "shell/welcome.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+#include "ui/value_entry.h"
 
 namespace shell {
 
 namespace {
 
-// The first screen: the drawing area white, the menu strip light grey.
-void draw_first_screen() {
-  platform::Surface& s = platform::view_surface();
-  platform::Rect view = platform::view_client_rect();
-  s.resize(view.width(), view.height());
-  int drawing_width = view.width() - platform::kMenuStripWidth;
-  s.fill_rect(0, 0, drawing_width, view.height(), {255, 255, 255});
-  s.fill_rect(drawing_width, 0, platform::kMenuStripWidth, view.height(), {200, 200, 200});
-  platform::update_view();
+// Start-up stages: start-up reading done, and the normal main loop entered.
+constexpr int kStageStartedUp = 1;
+constexpr int kStageMainLoop = 2;
+// Document mode markers: a document's main loop runs, and it has ended.
+constexpr int kDocumentLoopRunning = 0;
+constexpr int kDocumentLoopDone = 1;
+// Main loop creation argument of the normal start (any value above 0 creates the model window).
+constexpr int kCreationNormal = 10;
+constexpr int kCreationDocument = 1;
+
+void free_model_arrays_if_any() {
+  if (hooks().model_arrays_exist && hooks().model_arrays_exist() && hooks().free_model_arrays)
+    hooks().free_model_arrays();
+}
+
+// The normal start: the main loop, again for every further run of a played
+// batch file; the process ends when no run follows.
+[[noreturn]] void run_main_loops() {
+  ShellState& s = core::state().shell;
+  s.startup_stage = kStageMainLoop;
+  platform::Rect r = platform::view_client_rect();
+  s.drawing_width = r.width() - platform::kMenuStripWidth;
+  s.drawing_height = r.height();
+  std::string name;
+  for (;;) {
+    core::state().ui.backup_option = 1;
+    int result = main_loop(name, kCreationNormal);
+    if (result == kMainLoopDeclined || !ui::batch_playing()) {
+      free_model_arrays_if_any();
+      platform::exit_process(0);
+    }
+    // A played run has ended: the next recorded run, or the end of the job.
+    if (!ui::batch_continue_job()) platform::exit_process(0);
+  }
 }
 
 }  // namespace
+
+ui::BatchOptions batch_options(const Options& options, const std::string& program_folder) {
+  ui::BatchOptions b;
+  b.delay_ms = options.batch_delay_ms;
+  if (options.tour) {
+    b.start = ui::BatchStart::kPlay;
+    b.file = program_file(program_folder, kTourFile);
+    b.delay_ms = 0;
+  } else if (!options.play.empty()) {
+    b.start = ui::BatchStart::kPlay;
+    b.file = options.play;
+  } else if (!options.record.empty()) {
+    b.start = ui::BatchStart::kRecord;
+    b.file = options.record;
+  }
+  return b;
+}
+
+void start_up(const Options& options) {
+  ShellState& s = core::state().shell;
+  ++s.paint_counter;
+  s.program_folder = find_program_folder();
+  s.startup_stage = ui::batch_start(batch_options(options, s.program_folder));
+  if (!platform::model_window_exists()) size_frame_for_welcome();
+  if (apply_window_fit_request() && hooks().redisplay_background) hooks().redisplay_background();
+}
+
+bool run_document_loop() {
+  platform::DocumentState& doc = platform::document();
+  if (doc.path.empty()) return false;
+  ShellState& s = core::state().shell;
+  s.document_mode = kDocumentLoopRunning;
+  // The document is taken into the main loop, so it needs no notice later.
+  doc.opened = false;
+  std::string name = doc.path;
+  doc.path.clear();
+  if (main_loop(name, kCreationDocument) == kMainLoopDeclined) platform::exit_process(0);
+  release_model_memory(name, kKeepModelWindow);
+  model_window(kDestroyModelWindow);
+  s.document_mode = kDocumentLoopDone;
+  return true;
+}
+
+void paint_view() {
+  ShellState& s = core::state().shell;
+  ++s.paint_counter;
+  if (apply_window_fit_request() && hooks().redisplay_background) hooks().redisplay_background();
+  if (!platform::model_window_exists()) return;
+  ui::redraw_current_menu();
+  if (core::state().ui.main_menu_showing) ui::draw_main_menu_markers();
+  if (core::state().ui.value_entry_open) ui::redraw_value_entry();
+  platform::DocumentState& doc = platform::document();
+  if (doc.opened) {
+    doc.opened = false;
+    ui::show_open_files_notice();
+  }
+}
 
 void dispatch(const platform::Message& m) {
   switch (m.type) {
@@ -31,7 +123,8 @@ void dispatch(const platform::Message& m) {
       platform::default_command(m.command);
       return;
     case platform::MsgType::kPaint:
-      draw_first_screen();
+      if (m.target == platform::MsgTarget::kModelWindow) paint_model_window();
+      else paint_view();
       return;
     default:
       return;
@@ -39,22 +132,20 @@ void dispatch(const platform::Message& m) {
 }
 
 void shut_down() {
+  ShellState& s = core::state().shell;
+  if (s.document_mode <= kDocumentLoopRunning) model_window(kDestroyModelWindow);
+  if (hooks().model_arrays_exist && hooks().model_arrays_exist()) close_model();
+  s.picture.reset();
   platform::stop_sound();
   platform::exit_process(0);
 }
 
 void run_program(const Options& options) {
   platform::set_dispatcher(&dispatch);
-  draw_first_screen();
-  if (options.tour) {
-    // Let the first screen settle, then leave as a user closing the window would.
-    platform::process_events();
-    platform::Message close;
-    close.type = platform::MsgType::kClose;
-    close.target = platform::MsgTarget::kFrame;
-    platform::post_message(close);
-  }
-  for (;;) platform::dispatch_message(platform::get_message());
+  ui::install_message_catalogue();
+  start_up(options);
+  run_document_loop();
+  run_main_loops();
 }
 
 }  // namespace shell

@@ -1,0 +1,170 @@
+#include "shell/main_loop.h"
+
+#include <new>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/frame.h"
+#include "platform/system.h"
+#include "shell/model_window_ops.h"
+#include "shell/program_folder.h"
+#include "shell/shell_hooks.h"
+#include "ui/batch.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+
+namespace shell {
+
+namespace {
+
+// Picture-shown states: welcome picture or background, and nothing.
+constexpr int kPictureShownWelcome = -1;
+constexpr int kPictureShownIdle = 0;
+
+bool model_arrays_exist() { return hooks().model_arrays_exist && hooks().model_arrays_exist(); }
+
+// The working state of one run: the menu kept for repaints starts empty.
+void start_run_buffers() {
+  ui::UiState& u = core::state().ui;
+  u.menu_count = 0;
+  u.menu_text.clear();
+  u.menu_title.clear();
+  u.entry_prompt.clear();
+  u.entry_default.clear();
+}
+
+void measure_drawing_area() {
+  platform::Rect r = platform::view_window_rect();
+  ShellState& s = core::state().shell;
+  s.drawing_width = r.width() - platform::kMenuStripWidth;
+  s.drawing_height = r.height();
+}
+
+// After the first choice the welcome picture is put away for good; a named background stays.
+void dismiss_welcome_picture() {
+  ShellState& s = core::state().shell;
+  bool background = hooks().background_named && hooks().background_named();
+  if (background || !s.picture) return;
+  s.picture.reset();
+  core::state().ui.picture_shown = kPictureShownIdle;
+  s.welcome_dismissed = 1;
+}
+
+int end_run(std::string& name) {
+  core::state().shell.picture.reset();
+  // A model in memory is released even when the name buffer was emptied.
+  if (model_arrays_exist() && name.empty()) name = "1";
+  release_model_memory(name, kDestroyModelWindowToo);
+  close_model();
+  if (ui::batch_recording()) ui::batch_finish();
+  start_run_buffers();
+  return kMainLoopExit;
+}
+
+// Submenus of later work run through the hook; until one is installed the
+// choice simply shows the main menu again.
+void run_submenu(int item, std::string& name) {
+  if (hooks().run_submenu) hooks().run_submenu(item, name);
+}
+
+}  // namespace
+
+bool memory_probe() {
+  try {
+    std::vector<char> probe;
+    probe.reserve(kMemoryProbeBytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+int os_kind() { return kOsKindOther; }
+
+bool start_launcher(const std::string& program) {
+  const std::string& folder = core::state().shell.program_folder;
+  return platform::start_program(program_file(folder, program), {}, folder);
+}
+
+int main_loop(std::string& name, int creation) {
+  if (!memory_probe() && ui::show_message(kMessageLowMemory) != platform::kIdOk) return kMainLoopDeclined;
+  start_run_buffers();
+  measure_drawing_area();
+  core::state().shell.os_kind = os_kind();
+  if (creation > 0) model_window(kCreateModelWindow);
+
+  ShellState& s = core::state().shell;
+  ui::UiState& u = core::state().ui;
+  for (;;) {
+    u.abort_request = 0;
+    u.operation_code = 0;
+    u.main_menu_showing = 1;
+    u.marker_index = kMainMarkerIndex;
+    int r = ui::menu_call(kMainMenuTitle, kMainMenuCount, kMainMenuText);
+    u.main_menu_showing = 0;
+    if (s.welcome_sound_playing) {
+      platform::stop_sound();
+      s.welcome_sound_playing = 0;
+    }
+    if (r >= 1) dismiss_welcome_picture();
+    switch (r) {
+      case kItemModels:
+      case kItemImport:
+      case kItemBackgrounds:
+      case kItemAnimations:
+      case kItemPublish:
+        run_submenu(r, name);
+        break;
+      case kItemDemo:
+        run_submenu(r, name);
+        name.clear();
+        break;
+      case kItemAdvanced:
+        ui::show_message(kMessageAdvancedModules);
+        break;
+      case kItemExit:
+        return end_run(name);
+      case kItemGetModels:
+        start_launcher(kModelsLauncher);
+        break;
+      case kItemGetBackgrounds:
+        start_launcher(kBackgroundsLauncher);
+        break;
+      case kItemGetMovieKits:
+        start_launcher(kMovieKitsLauncher);
+        break;
+      default:  // the separator, Backup, an abort or a redraw: the main menu again
+        break;
+    }
+  }
+}
+
+void release_model_memory(std::string& name, int destroy) {
+  if (name.empty()) {
+    core::state().shell.picture.reset();
+    return;
+  }
+  name.clear();
+  if (destroy == kDestroyModelWindowToo) model_window(kDestroyModelWindow);
+  if (model_arrays_exist() && hooks().free_model_arrays) hooks().free_model_arrays();
+}
+
+void close_model() {
+  bool had_model = model_arrays_exist();
+  if (hooks().close_model) hooks().close_model();
+  if (had_model) {
+    core::state().shell.picture.reset();
+    core::state().ui.model_open = 0;
+  }
+}
+
+void workspace_reset(std::string& name) {
+  release_model_memory(name, kKeepModelWindow);
+  close_model();
+  model_window(kDestroyModelWindow);
+  core::state().ui.picture_shown = kPictureShownWelcome;
+  if (hooks().mark_first_drawing) hooks().mark_first_drawing();
+  model_window(kCreateModelWindow);
+}
+
+}  // namespace shell

@@ -1,0 +1,42 @@
+#include "shell/model_window_ops.h"
+
+#include "core/state.h"
+#include "platform/frame.h"
+#include "platform/model_window.h"
+#include "shell/shell_hooks.h"
+#include "shell/welcome.h"
+
+namespace shell {
+
+namespace {
+
+// Redraw request a model window paint leaves for the pointer wait.
+constexpr int kRedrawAfterModelPaint = 4;
+
+}  // namespace
+
+bool model_window(int op) {
+  if (op == kDestroyModelWindow) {
+    platform::destroy_model_window();
+    return true;
+  }
+  if (platform::model_window_exists()) platform::destroy_model_window();
+  platform::Rect view = platform::view_window_rect();
+  int w = view.right - platform::kMenuStripWidth - view.left;
+  int h = view.bottom - view.top;
+  int m = kModelWindowMargin;
+  if (!platform::create_model_window(m, m, w - 2 * m, h - 2 * m)) return false;
+  // Showing a new window paints it at once, before any queued input is handled.
+  paint_model_window();
+  return true;
+}
+
+void paint_model_window() {
+  if (!platform::model_window_exists()) return;
+  if (hooks().repaint_model_window) hooks().repaint_model_window();
+  else show_welcome_picture_if_due();
+  ui::UiState& ui = core::state().ui;
+  if (ui.navigation_state == 0 && ui.redraw_request == 0) ui.redraw_request = kRedrawAfterModelPaint;
+}
+
+}  // namespace shell

@@ -1,0 +1,10 @@
+#include "shell/shell_hooks.h"
+
+namespace shell {
+
+ShellHooks& hooks() {
+  static ShellHooks h;
+  return h;
+}
+
+}  // namespace shell
