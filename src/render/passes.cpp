@@ -99,20 +99,26 @@ float pixel_unit(const ViewState& v) {
 }
 
 // A horizontal or vertical segment from (x1, y1) to (x2, y2), end pixel left
-// out, in model window pixels; clipped to the model window.
+// out as a pen leaves it, in model window pixels; clipped to the model window.
+// Written straight into the surface's rows: a copy pen on axis-aligned lines
+// needs no rasteriser, and the grid has over a hundred of them per frame.
 void window_segment(const platform::Rect& r, int x1, int y1, int x2, int y2, platform::Rgb c) {
   const int w = r.width(), h = r.height();
+  platform::Surface& s = platform::view_surface();
+  const uint32_t pixel = 0xff000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
   if (y1 == y2) {
     if (y1 < 0 || y1 >= h) return;
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, w);
+    uint32_t* row = s.scanline(r.top + y1);
+    if (!row) return;
+    const int from = std::max({x1, 0, -r.left}), to = std::min({x2, w, s.width() - r.left});
+    for (int x = from; x < to; ++x) row[r.left + x] = pixel;
   } else {
-    if (x1 < 0 || x1 >= w) return;
-    y1 = std::max(y1, 0);
-    y2 = std::min(y2, h);
+    if (x1 < 0 || x1 >= w || r.left + x1 < 0 || r.left + x1 >= s.width()) return;
+    const int from = std::max(y1, 0), to = std::min(y2, h);
+    for (int y = from; y < to; ++y) {
+      if (uint32_t* row = s.scanline(r.top + y)) row[r.left + x1] = pixel;
+    }
   }
-  if (x1 > x2 || y1 > y2 || (x1 == x2 && y1 == y2)) return;
-  platform::view_surface().line(r.left + x1, r.top + y1, r.left + x2, r.top + y2, c);
 }
 
 void clear_model_window_white() {
