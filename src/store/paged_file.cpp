@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace store {
@@ -42,12 +43,14 @@ PagedFile::Page* PagedFile::page(int64_t index) {
   std::unique_ptr<Page>& p = pages_[size_t(index)];
   if (p) return p.get();
   auto fresh = std::make_unique<Page>();
-  fresh->bytes.assign(size_t(kPageSize), 0);
+  // Only the part past the end of the file on disk needs zeros; the rest is read over.
+  fresh->bytes.reset(new uint8_t[size_t(kPageSize)]);
   int64_t start = index * kPageSize;
   int64_t want = std::clamp<int64_t>(disk_size_ - start, 0, kPageSize);
+  std::memset(fresh->bytes.get() + want, 0, size_t(kPageSize - want));
   int64_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(fd_, fresh->bytes.data() + got, size_t(want - got), off_t(start + got));
+    ssize_t n = ::pread(fd_, fresh->bytes.get() + got, size_t(want - got), off_t(start + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return nullptr;  // a short read: the file changed underneath or the disk failed
     got += n;
@@ -65,7 +68,7 @@ bool PagedFile::read(int64_t pos, std::span<uint8_t> out) {
     if (!p) return false;
     int64_t off = at % kPageSize;
     size_t n = std::min(out.size() - done, size_t(kPageSize - off));
-    std::memcpy(out.data() + done, p->bytes.data() + off, n);
+    std::memcpy(out.data() + done, p->bytes.get() + off, n);
     done += n;
   }
   return true;
@@ -80,7 +83,7 @@ bool PagedFile::write(int64_t pos, std::span<const uint8_t> bytes) {
     if (!p) return false;
     int64_t off = at % kPageSize;
     size_t n = std::min(bytes.size() - done, size_t(kPageSize - off));
-    std::memcpy(p->bytes.data() + off, bytes.data() + done, n);
+    std::memcpy(p->bytes.get() + off, bytes.data() + done, n);
     if (p->dirty_lo >= p->dirty_hi) {
       p->dirty_lo = off;
       p->dirty_hi = off + int64_t(n);
@@ -96,26 +99,55 @@ bool PagedFile::write(int64_t pos, std::span<const uint8_t> bytes) {
 
 bool PagedFile::flush() {
   if (fd_ < 0 || !writable_) return true;
+  // Runs of changed bytes that continue from one page into the next go out in one
+  // pwritev call, so a long record costs a few system calls rather than one per page.
   bool ok = true;
-  for (size_t i = 0; i < pages_.size(); ++i) {
+  size_t i = 0;
+  while (i < pages_.size()) {
     Page* p = pages_[i].get();
-    if (!p || p->dirty_lo >= p->dirty_hi) continue;
-    int64_t start = int64_t(i) * kPageSize;
-    int64_t lo = p->dirty_lo;
-    int64_t hi = std::min(p->dirty_hi, size_ - start);
-    while (lo < hi) {
-      ssize_t n = ::pwrite(fd_, p->bytes.data() + lo, size_t(hi - lo), off_t(start + lo));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      lo += n;
-    }
-    if (lo < hi) {
-      ok = false;  // keep the page marked so a later flush tries again
-      p->dirty_lo = lo;
+    if (!p || p->dirty_lo >= p->dirty_hi) {
+      ++i;
       continue;
     }
-    p->dirty_lo = p->dirty_hi = 0;
-    disk_size_ = std::max(disk_size_, start + hi);
+    std::vector<iovec> iov;
+    const int64_t run_start = int64_t(i) * kPageSize + p->dirty_lo;
+    size_t first = i;
+    int64_t run_end = run_start;
+    while (i < pages_.size() && iov.size() < 512) {
+      Page* q = pages_[i].get();
+      if (!q || q->dirty_lo >= q->dirty_hi) break;
+      int64_t start = int64_t(i) * kPageSize;
+      if (start + q->dirty_lo != run_end && i != first) break;
+      int64_t hi = std::min(q->dirty_hi, size_ - start);
+      if (hi > q->dirty_lo) iov.push_back({q->bytes.get() + q->dirty_lo, size_t(hi - q->dirty_lo)});
+      run_end = start + std::max(hi, q->dirty_lo);
+      ++i;
+      if (q->dirty_hi != kPageSize) break;
+    }
+    int64_t done = 0;
+    const int64_t total = run_end - run_start;
+    size_t at = 0;
+    while (done < total && at < iov.size()) {
+      ssize_t n = ::pwritev(fd_, iov.data() + at, int(iov.size() - at), off_t(run_start + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+      // Drop the buffers written in full and trim a partly written one.
+      while (at < iov.size() && size_t(n) >= iov[at].iov_len) {
+        n -= ssize_t(iov[at].iov_len);
+        ++at;
+      }
+      if (at < iov.size() && n > 0) {
+        iov[at].iov_base = static_cast<uint8_t*>(iov[at].iov_base) + n;
+        iov[at].iov_len -= size_t(n);
+      }
+    }
+    if (done < total) {
+      ok = false;  // the pages stay marked so a later flush tries again
+      continue;
+    }
+    for (size_t k = first; k < i; ++k) pages_[k]->dirty_lo = pages_[k]->dirty_hi = 0;
+    disk_size_ = std::max(disk_size_, run_end);
   }
   return ok;
 }

@@ -4,6 +4,7 @@
 // 256-byte blocks do not each become a system call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -31,6 +32,32 @@ class PagedFile {
   // Current length in bytes, including bytes written past the end on disk.
   int64_t size() const { return size_; }
 
+  // The bytes [pos, pos + n) in place when they lie in one page and inside the file,
+  // else nullptr (then use read()); for the hot paths of chain walks.
+  const uint8_t* peek(int64_t pos, int64_t n) {
+    if (pos < 0 || n > size_ - pos || (pos & (kPageSize - 1)) + n > kPageSize) return nullptr;
+    Page* p = cached_page(pos);
+    return p ? p->bytes.get() + (pos & (kPageSize - 1)) : nullptr;
+  }
+
+  // The bytes [pos, pos + n) in place for writing when they lie in one page, marked
+  // as changed (the file grows when they pass its end); else nullptr (then use write()).
+  uint8_t* poke(int64_t pos, int64_t n) {
+    if (!writable_ || pos < 0 || (pos & (kPageSize - 1)) + n > kPageSize) return nullptr;
+    Page* p = cached_page(pos);
+    if (!p) return nullptr;
+    const int64_t off = pos & (kPageSize - 1);
+    if (p->dirty_lo >= p->dirty_hi) {
+      p->dirty_lo = off;
+      p->dirty_hi = off + n;
+    } else {
+      p->dirty_lo = std::min(p->dirty_lo, off);
+      p->dirty_hi = std::max(p->dirty_hi, off + n);
+    }
+    size_ = std::max(size_, pos + n);
+    return p->bytes.get() + off;
+  }
+
   // Copies bytes [pos, pos + out.size()) out; false past the end or on a failed read.
   bool read(int64_t pos, std::span<uint8_t> out);
 
@@ -49,12 +76,18 @@ class PagedFile {
  private:
   static constexpr int64_t kPageSize = 64 * 1024;
   struct Page {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // kPageSize bytes
     int64_t dirty_lo = 0;  // changed byte range within the page, empty when lo >= hi
     int64_t dirty_hi = 0;
   };
 
   Page* page(int64_t index);
+  // The page holding pos, loaded when needed.
+  Page* cached_page(int64_t pos) {
+    const size_t index = size_t(pos / kPageSize);
+    Page* p = index < pages_.size() ? pages_[index].get() : nullptr;
+    return p ? p : page(int64_t(index));
+  }
 
   int fd_ = -1;
   bool writable_ = false;

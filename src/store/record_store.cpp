@@ -1,5 +1,6 @@
 #include "store/record_store.h"
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int64_t kDataHeaderSize = 8;
 constexpr int64_t kMaxPosition = INT32_MAX;
+// A link no valid block can have (links are 0 or block starts >= 8).
+constexpr int32_t kUnknownLink = INT32_MIN;
 // Count words are floats: beyond 2^24 they no longer hold every integer.
 constexpr int64_t kMaxSubRecordWords = int64_t(1) << 24;
 // Bytes moved per chunk when words are converted or copied between chains.
@@ -146,6 +149,7 @@ int RecordStore::close() {
   data_.reset();
   count_ = 0;
   visit_marks_.clear();
+  link_cache_.clear();
   int r = ok ? 0 : fail(kIoError, "writing the store back failed");
   gea_path_.clear();
   return r;
@@ -187,6 +191,7 @@ int64_t RecordStore::end_change(int64_t result) {
     // Nothing of a failed change reaches the files.
     index_->discard();
     data_->discard();
+    link_cache_.clear();
     uint8_t head[4];
     count_ = index_->read(0, head) ? base::load_i32(head) : count_;
     return result;
@@ -331,9 +336,16 @@ int64_t RecordStore::locate(int64_t pos, int64_t& block, int64_t& offset) {
 }
 
 int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
-  uint8_t raw[4];
-  if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
-  int64_t link = base::load_i32(raw);
+  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
+  int32_t cached = b < link_cache_.size() ? link_cache_[b] : kUnknownLink;
+  if (cached == kUnknownLink) {
+    uint8_t raw[4];
+    if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
+    cached = base::load_i32(raw);
+    if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+    link_cache_[b] = cached;
+  }
+  int64_t link = cached;
   next = link;
   if (link == 0) return 0;
   if (!valid_block(link))
@@ -349,6 +361,9 @@ int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
 int RecordStore::write_link(int64_t block, int32_t link) {
   uint8_t raw[4];
   base::store_i32(raw, link);
+  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
+  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+  link_cache_[b] = link;
   return data_->write(block + kBlockPayload, raw) ? 0 : fail(kIoError, "cannot write a block link");
 }
 
@@ -357,13 +372,17 @@ int64_t RecordStore::append_block() {
   if (block + kBlockSize > kMaxPosition) return fail(kRefused, "the data file is full (2 GiB)");
   static const uint8_t kZeros[kBlockSize] = {};
   if (!data_->write(block, kZeros)) return fail(kIoError, "cannot append a block");
+  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
+  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+  link_cache_[b] = 0;
   header_.end = int32_t(block + kBlockSize);
   return block;
 }
 
 // Moves count bytes along the chain from pos (reading into, writing from or
 // skipping over bytes) as the format lays chains out; see the header of this file.
-int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t count, uint32_t walk) {
+int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const uint8_t* write_from, int64_t count,
+                              uint32_t walk) {
   const bool writing = mode == Mode::kWrite;
   bool taking_free = false;
   int64_t block = 0;
@@ -393,9 +412,16 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t co
   }
   auto move = [&](int64_t at, int64_t n) -> int64_t {
     if (mode == Mode::kSkip || n == 0) return 0;
-    bool ok = writing ? data_->write(at, std::span<const uint8_t>(bytes, size_t(n)))
-                      : data_->read(at, std::span<uint8_t>(bytes, size_t(n)));
-    bytes += n;
+    bool ok = true;
+    if (writing) {
+      if (uint8_t* dst = data_->poke(at, n)) std::memcpy(dst, write_from, size_t(n));
+      else ok = data_->write(at, std::span<const uint8_t>(write_from, size_t(n)));
+      write_from += n;
+    } else {
+      if (const uint8_t* src = data_->peek(at, n)) std::memcpy(read_to, src, size_t(n));
+      else ok = data_->read(at, std::span<uint8_t>(read_to, size_t(n)));
+      read_to += n;
+    }
     return ok ? 0 : fail(kIoError, writing ? "cannot write the data file" : "cannot read the data file");
   };
   int64_t room = kBlockPayload - offset;
@@ -442,35 +468,46 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t co
 
 int64_t RecordStore::write_words(int64_t pos, const void* words, size_t count, uint32_t walk) {
   const auto* src = static_cast<const uint8_t*>(words);
-  std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
-  for (size_t done = 0; done < count;) {
-    size_t n = std::min(count - done, kChunkWords);
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t w;
-      std::memcpy(&w, src + 4 * (done + i), 4);
-      base::store_u32(buf.data() + 4 * i, w);
+  if (count == 0) return pos;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The words' bytes in memory are already the file's little-endian bytes.
+    return transfer(Mode::kWrite, pos, nullptr, src, int64_t(count) * 4, walk);
+  } else {
+    std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
+    for (size_t done = 0; done < count;) {
+      size_t n = std::min(count - done, kChunkWords);
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, src + 4 * (done + i), 4);
+        base::store_u32(buf.data() + 4 * i, w);
+      }
+      pos = transfer(Mode::kWrite, pos, nullptr, buf.data(), int64_t(n) * 4, walk);
+      if (pos < 0) return pos;
+      done += n;
     }
-    pos = transfer(Mode::kWrite, pos, buf.data(), int64_t(n) * 4, walk);
-    if (pos < 0) return pos;
-    done += n;
+    return pos;
   }
-  return pos;
 }
 
 int64_t RecordStore::read_words(int64_t pos, void* words, size_t count, uint32_t walk) {
   auto* dst = static_cast<uint8_t*>(words);
-  std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
-  for (size_t done = 0; done < count;) {
-    size_t n = std::min(count - done, kChunkWords);
-    pos = transfer(Mode::kRead, pos, buf.data(), int64_t(n) * 4, walk);
-    if (pos < 0) return pos;
-    for (size_t i = 0; i < n; ++i) {
-      uint32_t w = base::load_u32(buf.data() + 4 * i);
-      std::memcpy(dst + 4 * (done + i), &w, 4);
+  if (count == 0) return pos;
+  if constexpr (std::endian::native == std::endian::little) {
+    return transfer(Mode::kRead, pos, dst, nullptr, int64_t(count) * 4, walk);
+  } else {
+    std::vector<uint8_t> buf(std::min(count, kChunkWords) * 4);
+    for (size_t done = 0; done < count;) {
+      size_t n = std::min(count - done, kChunkWords);
+      pos = transfer(Mode::kRead, pos, buf.data(), nullptr, int64_t(n) * 4, walk);
+      if (pos < 0) return pos;
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t w = base::load_u32(buf.data() + 4 * i);
+        std::memcpy(dst + 4 * (done + i), &w, 4);
+      }
+      done += n;
     }
-    done += n;
+    return pos;
   }
-  return pos;
 }
 
 int RecordStore::copy_words(RecordStore& from, int64_t& from_pos, uint32_t from_walk, int64_t& pos,
@@ -478,19 +515,21 @@ int RecordStore::copy_words(RecordStore& from, int64_t& from_pos, uint32_t from_
   std::vector<uint8_t> buf(size_t(std::min<int64_t>(count, kChunkWords)) * 4);
   while (count > 0) {
     int64_t n = std::min<int64_t>(count, kChunkWords) * 4;
-    from_pos = from.transfer(Mode::kRead, from_pos, buf.data(), n, from_walk);
+    from_pos = from.transfer(Mode::kRead, from_pos, buf.data(), nullptr, n, from_walk);
     if (from_pos < 0) {
       if (&from != this) error_ = from.error_;
       return int(from_pos == kMissing ? kDamaged : from_pos);
     }
-    pos = transfer(Mode::kWrite, pos, buf.data(), n, walk);
+    pos = transfer(Mode::kWrite, pos, nullptr, buf.data(), n, walk);
     if (pos < 0) return int(pos);
     count -= n / 4;
   }
   return 0;
 }
 
-int RecordStore::free_chain_at(int64_t pos) {
+// tail_hint, when known, is a position further along the same chain (its end
+// word), so the walk to the last block need not run over the whole chain again.
+int RecordStore::free_chain_at(int64_t pos, int64_t tail_hint) {
   int64_t first = 0;
   int64_t offset = 0;
   int64_t r = locate(pos, first, offset);
@@ -498,6 +537,11 @@ int RecordStore::free_chain_at(int64_t pos) {
   uint32_t walk = new_walk();
   mark(first, walk);
   int64_t last = first;
+  if (tail_hint >= 0) {
+    r = locate(tail_hint, last, offset);
+    if (r < 0) return int(r);
+    mark(last, walk);
+  }
   for (;;) {
     int64_t next = 0;
     r = follow(last, walk, next);
@@ -513,21 +557,19 @@ int RecordStore::free_chain_at(int64_t pos) {
 
 int64_t RecordStore::chain_read(int64_t pos, std::span<uint8_t> out) {
   if (!is_open()) return fail(kNotOpen, "no store is open");
-  return transfer(Mode::kRead, pos, out.data(), int64_t(out.size()), new_walk());
+  return transfer(Mode::kRead, pos, out.data(), nullptr, int64_t(out.size()), new_walk());
 }
 
 int64_t RecordStore::chain_skip(int64_t pos, int64_t n) {
   if (!is_open()) return fail(kNotOpen, "no store is open");
   if (n < 0) return fail(kRefused, "a negative skip");
-  return transfer(Mode::kSkip, pos, nullptr, n, new_walk());
+  return transfer(Mode::kSkip, pos, nullptr, nullptr, n, new_walk());
 }
 
 int64_t RecordStore::chain_write(int64_t pos, std::span<const uint8_t> bytes) {
   int r = begin_change();
   if (r < 0) return r;
-  // transfer() only reads from the buffer when writing.
-  std::vector<uint8_t> copy(bytes.begin(), bytes.end());
-  return end_change(transfer(Mode::kWrite, pos, copy.data(), int64_t(copy.size()), new_walk()));
+  return end_change(transfer(Mode::kWrite, pos, nullptr, bytes.data(), int64_t(bytes.size()), new_walk()));
 }
 
 int64_t RecordStore::new_chain_position() {
@@ -555,7 +597,7 @@ int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, c
   int64_t p = start;
   for (;;) {
     uint8_t word[4];
-    int64_t q = transfer(Mode::kRead, p, word, 4, walk);
+    int64_t q = transfer(Mode::kRead, p, word, nullptr, 4, walk);
     if (q < 0) return broken(q);
     SubRecord s;
     s.count_bits = base::load_u32(word);
@@ -575,7 +617,7 @@ int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, c
     int64_t used = 0;
     bool ended = false;
     while (used < s.words && !ended) {
-      q = transfer(Mode::kRead, q, word, 4, walk);
+      q = transfer(Mode::kRead, q, word, nullptr, 4, walk);
       if (q < 0) return broken(q);
       uint32_t k = base::load_u32(word);
       s.key.push_back(k);
@@ -596,7 +638,7 @@ int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, c
     } else if (s.data_words == 0) {
       p = q;
     } else {
-      p = transfer(Mode::kSkip, q, nullptr, s.data_words * 4, walk);
+      p = transfer(Mode::kSkip, q, nullptr, nullptr, s.data_words * 4, walk);
       if (p < 0) return broken(p);
     }
   }
@@ -689,7 +731,7 @@ int RecordStore::sub_record_size(int record, std::span<const int32_t> key, std::
   uint32_t bits = base::float_bits(value);
   uint8_t raw[4];
   base::store_u32(raw, bits);
-  int64_t q = transfer(Mode::kWrite, count_pos, raw, 4, new_walk());
+  int64_t q = transfer(Mode::kWrite, count_pos, nullptr, raw, 4, new_walk());
   q = end_change(q);
   return q < 0 ? int(q) : size;
 }
@@ -818,6 +860,7 @@ int RecordStore::replace_words(int record, std::span<const int32_t> key, const v
     const uint32_t walk = new_walk();
     int64_t p = start;
     bool matched = false;
+    int64_t old_end = 0;
     rr = walk_sub_records(old_start, key, [&](SubRecord& s) -> int {
       if (s.deleted) return 0;
       if (s.match && !matched) {
@@ -836,7 +879,7 @@ int RecordStore::replace_words(int record, std::span<const int32_t> key, const v
       int c = copy_words(*this, from, s.walk, p, s.data_words, walk);
       s.next_pos = from;
       return c;
-    });
+    }, &old_end);
     if (rr < 0) return rr;
     uint32_t end = base::float_bits(kEndWord);
     p = write_words(p, &end, 1, walk);
@@ -846,7 +889,7 @@ int RecordStore::replace_words(int record, std::span<const int32_t> key, const v
     encode_entry(entry, raw);
     if (!index_->write(int64_t(record_slot(record) - 1) * kEntrySize, raw))
       return fail(kIoError, "cannot write an index entry");
-    rr = free_chain_at(old_start);
+    rr = free_chain_at(old_start, old_end);
     if (rr < 0) return rr;
     if (!matched && !remove) return append_body(record, key, data, count);
     return 0;

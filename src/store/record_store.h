@@ -258,7 +258,8 @@ class RecordStore {
   int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
   int64_t follow(int64_t block, uint32_t walk, int64_t& next);
   int64_t append_block();
-  int64_t transfer(Mode mode, int64_t pos, uint8_t* bytes, int64_t count, uint32_t walk);
+  int64_t transfer(Mode mode, int64_t pos, uint8_t* read_to, const uint8_t* write_from, int64_t count,
+                   uint32_t walk);
   int64_t write_words(int64_t pos, const void* words, size_t count, uint32_t walk);
   int64_t read_words(int64_t pos, void* words, size_t count, uint32_t walk);
   int copy_words(RecordStore& from, int64_t& from_pos, uint32_t from_walk, int64_t& pos,
@@ -274,7 +275,7 @@ class RecordStore {
   int append_words(int record, std::span<const int32_t> key, const void* data, size_t count);
   int replace_words(int record, std::span<const int32_t> key, const void* data, size_t count,
                     bool remove);
-  int free_chain_at(int64_t pos);
+  int free_chain_at(int64_t pos, int64_t tail_hint = -1);
   int check_new_sub_record(std::span<const int32_t> key, size_t data_words);
 
   std::unique_ptr<PagedFile> index_;
@@ -287,6 +288,9 @@ class RecordStore {
   int32_t count_ = 0;        // index entries, the header included
   DataHeader header_;        // data file header while an operation runs
   std::vector<uint32_t> visit_marks_;  // per block: the walk that last entered it
+  // Per block: its link word once read or written (kUnknownLink before). Walks over
+  // long chains touch only this compact table instead of one cache line per block.
+  std::vector<int32_t> link_cache_;
   uint32_t visit_generation_ = 0;
 };
 

@@ -1,0 +1,114 @@
+// Record store speed against plain sequential file I/O of the same bytes: the
+// model record's entry 1 of a 131,070-triangle model (4 + 24 x 131,070 words,
+// about 12 MB) replaced and read back. Compare BM_Replace with BM_PlainWrite and
+// BM_Read with BM_PlainRead; the store should stay within twice the plain time.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+#include "store/record_store.h"
+
+namespace {
+
+constexpr size_t kTriangles = 131070;
+constexpr size_t kWords = 4 + 24 * kTriangles;
+constexpr std::array<int32_t, 1> kEntry1 = {1};
+
+std::filesystem::path bench_dir() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("qor_bench_store_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::vector<uint32_t> model_words() {
+  std::vector<uint32_t> w(kWords);
+  for (size_t i = 0; i < kWords; ++i) w[i] = uint32_t(i * 2654435761u);
+  return w;
+}
+
+// A model store: record 2 with entry 1 (the triangles) and a few settings entries.
+std::string make_store() {
+  std::string gea = (bench_dir() / "model.gea").string();
+  store::RecordStore::create_empty(gea);
+  store::RecordStore s;
+  s.open(gea);
+  s.add_record({1, 0, 0, 0, 0, 0}, kEntry1, model_words());
+  for (int32_t key = 2; key <= 10; ++key) {
+    const std::array<int32_t, 1> k = {key};
+    s.append_sub_record(2, k, std::vector<uint32_t>(12, 0x3F800000));
+  }
+  s.close();
+  return gea;
+}
+
+void BM_Replace(benchmark::State& state) {
+  const std::string gea = make_store();
+  const std::vector<uint32_t> words = model_words();
+  store::RecordStore s;
+  s.open(gea);
+  for (auto _ : state) {
+    if (s.replace_sub_record(2, kEntry1, words) != 0) state.SkipWithError("replace failed");
+  }
+  s.close();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWrite(benchmark::State& state) {
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "plain.bin").string();
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) f = std::fopen(path.c_str(), "wb");
+    std::fwrite(words.data(), 4, words.size(), f);
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+// Both reads fill a fresh array, as opening a model does.
+void BM_Read(benchmark::State& state) {
+  const std::string gea = make_store();
+  for (auto _ : state) {
+    std::vector<uint32_t> out;
+    store::RecordStore s;
+    s.open(gea, store::OpenMode::kReadOnly);
+    if (s.read_sub_records(2, kEntry1, out) != int(kWords)) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead(benchmark::State& state) {
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "plain.bin").string();
+  std::FILE* w = std::fopen(path.c_str(), "wb");
+  std::fwrite(words.data(), 4, words.size(), w);
+  std::fclose(w);
+  for (auto _ : state) {
+    std::vector<uint32_t> out(kWords);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    size_t n = std::fread(out.data(), 4, out.size(), f);
+    std::fclose(f);
+    if (n != kWords) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(bench_dir());
+  return 0;
+}
