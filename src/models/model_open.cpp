@@ -1,0 +1,436 @@
+#include "models/model_open.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "base/le_io.h"
+#include "base/notify.h"
+#include "base/number_text.h"
+#include "base/paths.h"
+#include "core/state.h"
+#include "model/connectivity.h"
+#include "model/model_box.h"
+#include "model/model_file.h"
+#include "model/model_record.h"
+#include "import/importer.h"
+#include "models/working_copy.h"
+#include "platform/dialogs.h"
+#include "platform/frame.h"
+#include "store/record_store.h"
+#include "ui/file_dialog.h"
+#include "ui/pointer_wait.h"
+#include "ui/value_entry.h"
+
+namespace models {
+namespace {
+
+// Pixel unit of a freshly opened model, model units per pixel, until the next window check.
+constexpr float kInitialPixelUnit = 0.05f;
+// Drawing mode 3: clear before a frame and show it afterwards.
+constexpr int kNormalDrawMode = 3;
+// Picture-shown states the open flow sets: an operation runs, then idle.
+constexpr int kShownOperation = 1;
+constexpr int kShownIdle = 0;
+// Repaint kind -2: chosen from the display mode.
+constexpr int kRepaintFromMode = -2;
+// Scene redraw after a light change.
+constexpr int kRedrawLight = 2;
+// Texture-wrap records and their entries: the triangle list, the projection plane, the side flags.
+constexpr int16_t kWrapKind = 2;
+constexpr int32_t kWrapTrianglesKey = 2;
+constexpr int32_t kWrapPlaneKey = 3;
+constexpr int32_t kWrapSidesKey = 5;
+// Paths hold at most this many characters that the '.' test looks at.
+constexpr size_t kDotScanLimit = 256;
+
+ModelsState& ms() { return core::state().models; }
+ui::UiState& uis() { return core::state().ui; }
+
+std::string gea_of(const std::string& model_path) { return base::change_extension(model_path, "gea"); }
+
+// Asks whether to keep the changes a working copy left by an interrupted run holds.
+bool keep_leftover_changes(const std::string& gea) {
+  platform::MessageBoxRequest r;
+  r.title = "QOR Question";
+  r.text = "The model store " + base::file_name_of(gea) +
+           " has changes that were never saved (the program ended while they were being made).\n"
+           "Keep those changes? (No discards them.)";
+  r.buttons = platform::Buttons::kYesNo;
+  r.icon = platform::Icon::kQuestion;
+  return platform::message_box(r) == platform::kIdYes;
+}
+
+// Puts the display values a newly opened model starts from.
+void reset_per_model_state() {
+  ModelsState& s = ms();
+  ui::UiState& u = uis();
+  model::apply_default_settings(s.model.settings);
+  u.model_scale = -1.0f;
+  u.draw_mode = kNormalDrawMode;
+  u.pixel_unit = kInitialPixelUnit;
+  u.pan_offset = {0, 0, 0};
+  if (s.hooks.reset_per_model) s.hooks.reset_per_model(s.placeholder);
+}
+
+// The index header's size field must be 16 times its count; a store whose header
+// says otherwise is corrected in a working copy, never in place.
+bool header_needs_correction(const std::string& gea) {
+  std::vector<uint8_t> head;
+  if (!base::read_file(gea, head, uint64_t(1) << 40) || head.size() < 8) return false;
+  return base::load_i32(head.data() + 4) != int32_t(uint32_t(base::load_i32(head.data())) * 16u);
+}
+
+// Whether the open store holds a live model record.
+bool has_model_record(store::RecordStore& st) {
+  store::IndexEntry e;
+  return st.entry_count() > model::kModelRecord && st.read_entry(model::kModelRecord, e) >= 0 &&
+         e.data_pointer >= 0;
+}
+
+// Steps a-h of an open: checks the path, imports a .wrl, opens or creates the store
+// and reads the model's settings. kStoreExisted, kStoreCreated or kOpenFailed.
+int prepare_store(std::string& path) {
+  ModelsState& s = ms();
+  const std::string scanned = path.substr(0, std::min(path.size(), kDotScanLimit));
+  if (std::count(scanned.begin(), scanned.end(), '.') >= 2) {
+    base::message(kMessageFolderDot);
+    return kOpenFailed;
+  }
+  const std::string ext = base::lower_extension_of(path).substr(0, 3);
+  if (ext == "wrl") {
+    import::ImportSummary summary;
+    if (import::import_vrml(path, s.import_mode, s.import, &summary) < 0) return kOpenFailed;
+    path = summary.tri_path.empty() ? base::change_extension(path, "tri") : summary.tri_path;
+  } else if (ext != "tri") {
+    return kOpenFailed;
+  }
+  reset_per_model_state();
+
+  const std::string gea = gea_of(path);
+  if (tidy_leftovers(gea) == Leftover::kUnsavedChanges) settle_working_copy(gea, keep_leftover_changes(gea));
+  if (!s.store) s.store = std::make_shared<store::RecordStore>();
+  store::RecordStore& st = *s.store;
+  st.close();
+  s.working_copy.clear();
+  s.store_path = gea;
+  arm_working_copy(s);
+  int result = kStoreExisted;
+  std::error_code ec;
+  if (!std::filesystem::exists(gea, ec)) {
+    if (store::RecordStore::create_empty(gea) < 0) return kOpenFailed;
+    result = kStoreCreated;
+  }
+  const bool correct = result == kStoreExisted && header_needs_correction(gea);
+  if (correct) {
+    st.open(gea, store::OpenMode::kReadOnly);
+    if (!start_working_copy(s)) return kOpenFailed;
+  } else if (st.open(gea) < 0) {
+    return kOpenFailed;
+  }
+  // A store with nothing but its header was left by a creation that never
+  // finished; the model is built again as for a new store.
+  if (result == kStoreExisted && st.entry_count() <= 1) result = kStoreCreated;
+  if (result == kStoreExisted && !has_model_record(st)) {
+    st.close();
+    return kOpenFailed;
+  }
+  model::load_settings(st, s.model.settings);
+  uis().pan_offset = s.model.settings.offset;
+  uis().view_rotation = s.model.settings.view;
+  st.fix_up_motion_records();
+  return result;
+}
+
+// Entry 5 of texture-wrap records: for every corner of every listed triangle a
+// byte, 1 when the corner lies on the positive side of the wrap's plane.
+void write_wrap_sides(store::RecordStore& st, const std::vector<float>& m) {
+  const int nt = m.size() > size_t(model::kHeaderFloats)
+                     ? int((m.size() - model::kHeaderFloats) / model::kTriangleFloats)
+                     : 0;
+  for (int r = 2; r < st.entry_count() + 1; ++r) {
+    store::IndexEntry e;
+    if (st.read_entry(r, e) < 0 || e.data_pointer < 0 || e.kind() != kWrapKind) continue;
+    if (st.sub_record_size(r, kWrapSidesKey) > 0) break;
+    std::vector<uint32_t> list, plane;
+    if (st.read_sub_records(r, kWrapTrianglesKey, list) < 1) continue;
+    if (st.read_sub_records(r, kWrapPlaneKey, plane) < 7) continue;
+    const int count = std::clamp(int32_t(list[0]), 0, int32_t((list.size() - 1) / 3));
+    float point[3], normal[3];
+    for (int k = 0; k < 3; ++k) {
+      point[k] = base::bits_float(plane[1 + k]);
+      normal[k] = base::bits_float(plane[4 + k]);
+    }
+    std::vector<uint8_t> sides(size_t(count) * 3 + 4, 0);
+    for (int i = 0; i < count; ++i) {
+      const int t = int32_t(list[1 + 3 * i]);
+      if (t < 1 || t > nt) continue;
+      const float* rec = m.data() + model::kHeaderFloats + size_t(t - 1) * model::kTriangleFloats;
+      for (int c = 0; c < 3; ++c) {
+        float d = 0;
+        for (int k = 0; k < 3; ++k) d += (rec[3 * c + k] - point[k]) * normal[k];
+        sides[size_t(i) * 3 + c] = d > 0 ? 1 : 0;
+      }
+    }
+    std::vector<uint32_t> words(size_t(count) * 3 / 4 + 1, 0);
+    std::memcpy(words.data(), sides.data(), words.size() * 4);
+    const int32_t key = kWrapSidesKey;
+    st.append_sub_record(r, std::span<const int32_t>(&key, 1), std::span<const uint32_t>(words));
+  }
+}
+
+// A new store: the model record, the connectivity record and the repaired normals.
+// The normals are repaired before the model record is written, so the stored
+// triangles carry them into every later open.
+bool build_new_store(store::RecordStore& st, model::ModelState& m) {
+  const model::Connectivity conn = model::build_connectivity(m.indices);
+  model::repair_normals(m.model, conn);
+  const std::array<int16_t, 6> fields{model::kModelRecordKind, 0, 0, 0, 0, 0};
+  const int32_t key = model::kGeometryKey;
+  if (st.add_record(fields, std::span<const int32_t>(&key, 1), std::span<const float>(m.model)) !=
+      model::kModelRecord)
+    return false;
+  return model::write_connectivity(st, conn) >= 0;
+}
+
+void open_failed(std::string& path) {
+  ModelsState& s = ms();
+  path.clear();
+  free_model_arrays();
+  commit_working_copy(s, false);
+  if (s.store) s.store->close();
+  s.store_path.clear();
+}
+
+void redraw_scene(int kind) {
+  if (uis().hooks.redraw_scene) uis().hooks.redraw_scene(kind);
+}
+
+}  // namespace
+
+int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
+  ModelsState& s = ms();
+  if (ask_to_close && model_arrays_exist()) {
+    if (base::message(kMessageCloseCurrent) == base::kAnswerCancel) return kOpenFailed;
+    close_model(path);
+  }
+  if (path.empty()) {
+    ui::file_dialog(path, dialog_kind);
+    if (path.empty()) return kOpenFailed;
+  }
+  const int result = prepare_store(path);
+  if (result < 0) {
+    base::message(kMessageOpenFailed, path);
+    s.store_path.clear();
+    return result;
+  }
+  store::RecordStore& st = *s.store;
+  const bool created = result == kStoreCreated;
+  const model::ReadStatus read =
+      model::read_model_file(path, created ? nullptr : &st, !created, s.import_mode, s.model);
+  if (read != model::ReadStatus::kOk || (created && !build_new_store(st, s.model))) {
+    if (read == model::ReadStatus::kOk) base::message(kMessageOpenFailed, path);
+    open_failed(path);
+    return kOpenFailed;
+  }
+  s.model_loaded = true;
+  s.triangle_count = int(s.model.model[model::kNtIndex]);
+  write_wrap_sides(st, s.model.model);
+  model::prepare_uv_cache(s.model);
+  model::compute_centres_and_box(s.model);
+  if (created && s.hooks.import_texture_pass) s.hooks.import_texture_pass(s.model, st);
+
+  ui::UiState& u = uis();
+  u.picture_shown = kShownOperation;
+  u.model_open = 1;
+  u.model_store = s.store.get();
+  s.model_shown = 1;
+  platform::raise_frame();
+  if (s.first_open == 1) {
+    redraw_scene(kRedrawLight);
+    redraw_scene(kRedrawLight);
+  }
+  s.default_scale = u.model_scale;
+  s.first_open = 1;
+  u.picture_shown = kShownIdle;
+  return result;
+}
+
+int open_model(std::string& path, bool ask_to_close) {
+  ModelsState& s = ms();
+  const int was_open_before = s.first_open;
+  const int result = open_model_pass(path, ui::kFileModel, ask_to_close);
+  if (result < 0 || was_open_before == 1) return result;
+  std::string again = path;
+  close_model(path);
+  ui::busy_notice(ui::kBusyOpening);
+  open_model_pass(again, ui::kFileModel, false);
+  path = again;
+  return result;
+}
+
+void close_model(std::string& path) {
+  if (!path.empty()) {
+    path.clear();
+    free_model_arrays();
+  }
+  close_model_files();
+}
+
+void close_model_files() {
+  ModelsState& s = ms();
+  const std::string gea = s.store_path;
+  commit_working_copy(s, false);
+  if (s.store) s.store->close();
+  s.store_path.clear();
+  if (s.hooks.release_textures) s.hooks.release_textures();
+  if (s.compress && !gea.empty()) compress_model(gea);
+  free_model_arrays();
+  if (s.hooks.release_background) s.hooks.release_background();
+  if (uis().hooks.recreate_model_window) uis().hooks.recreate_model_window();
+  s.model_shown = 0;
+  uis().model_open = 0;
+  uis().model_store = nullptr;
+}
+
+bool model_arrays_exist() { return ms().model_loaded; }
+
+void free_model_arrays() {
+  ModelsState& s = ms();
+  model::ModelSettings settings = s.model.settings;
+  s.model = model::ModelState{};
+  s.model.settings = settings;
+  s.model_loaded = false;
+  s.triangle_count = 0;
+}
+
+int save_model() {
+  ModelsState& s = ms();
+  if (s.working_copy.empty()) return 0;
+  return commit_working_copy(s, true) ? 0 : -1;
+}
+
+int save_model_view() {
+  ModelsState& s = ms();
+  if (!s.store || !s.store->is_open()) return -1;
+  store::RecordStore& st = *s.store;
+  const ui::UiState& u = uis();
+  auto put = [&](int32_t key, std::span<const float> values) {
+    return st.replace_sub_record(model::kModelRecord, std::span<const int32_t>(&key, 1), values) >= 0;
+  };
+  const float scale = u.model_scale;
+  const float ambient = s.model.settings.ambient;
+  bool ok = put(model::kViewKey, u.view_rotation);
+  ok = put(model::kScaleKey, std::span<const float>(&scale, 1)) && ok;
+  ok = put(model::kAmbientKey, std::span<const float>(&ambient, 1)) && ok;
+  ok = put(model::kOffsetKey, u.pan_offset) && ok;
+  if (!ok) return -1;
+  base::message(kMessageDataSaved);
+  return 0;
+}
+
+int set_model_display_size() {
+  ModelsState& s = ms();
+  ui::UiState& u = uis();
+  if (s.model.size <= 0.0f || u.pixel_unit <= 0.0f) return -1;
+  std::string text = base::number_text(s.model.size / u.pixel_unit);
+  float value = 0;
+  ui::value_entry("Object size", text, 1, std::span<float>(&value, 1), int(text.size()), {});
+  if (value <= 0.0f) {
+    base::message(kMessageNotPositive);
+    return -1;
+  }
+  u.model_scale = u.pixel_unit * value / s.model.size * u.model_scale;
+  redraw_scene(0);
+  return 0;
+}
+
+int delete_model(const std::string& path, bool announce) {
+  ModelsState& s = ms();
+  if (model_arrays_exist() || !s.store_path.empty()) {
+    std::error_code ec;
+    const std::string open_gea = s.store_path.empty() ? gea_of(s.model.path) : s.store_path;
+    const std::string chosen_gea = gea_of(path);
+    const bool same = chosen_gea == open_gea || std::filesystem::equivalent(chosen_gea, open_gea, ec) ||
+                      gea_of(path) == working_copy_path(open_gea);
+    if (same) {
+      base::message(kMessageModelInUse);
+      return -1;
+    }
+  }
+  return model::delete_model_files(path, announce) ? 0 : -1;
+}
+
+void after_open_texture_reload() {
+  if (ms().hooks.reload_textures) ms().hooks.reload_textures();
+}
+
+std::string placeholder_path() { return core::state().shell.program_folder + kPlaceholderName; }
+
+int load_placeholder(std::string& path) {
+  ModelsState& s = ms();
+  ui::UiState& u = uis();
+  if (s.hooks.save_display_settings) s.hooks.save_display_settings();
+  const auto view = u.view_rotation;
+  const auto pan = u.pan_offset;
+  const float scale = u.model_scale, pixel_unit = u.pixel_unit;
+  const int draw_mode = u.draw_mode;
+  const model::ModelSettings settings = s.model.settings;
+  const int textures = s.hooks.texture_count ? s.hooks.texture_count() : 0;
+  if (s.hooks.set_texture_count) s.hooks.set_texture_count(0);
+  s.placeholder = true;
+  if (model_arrays_exist() || !s.store_path.empty()) close_model(path);
+  std::string nt = placeholder_path();
+  s.first_open = 0;
+  const int result = open_model(nt, false);
+  if (result < 0) base::message(kMessagePlaceholderMissing);
+  else path = nt;
+  u.view_rotation = view;
+  u.pan_offset = pan;
+  u.model_scale = scale;
+  u.pixel_unit = pixel_unit;
+  u.draw_mode = draw_mode;
+  s.model.settings = settings;
+  if (s.hooks.restore_display_settings) s.hooks.restore_display_settings();
+  redraw_scene(0);
+  if (s.hooks.set_texture_count) s.hooks.set_texture_count(textures);
+  s.placeholder = false;
+  return result;
+}
+
+int load_placeholder_over_current() {
+  ModelsState& s = ms();
+  model::ModelState kept = std::move(s.model);
+  const bool kept_loaded = s.model_loaded;
+  const int kept_count = s.triangle_count;
+  std::shared_ptr<store::RecordStore> kept_store = std::move(s.store);
+  const std::string kept_gea = s.store_path, kept_copy = s.working_copy;
+  const float kept_scale = uis().model_scale;
+  const float kept_default = s.default_scale;
+  const int kept_first = s.first_open;
+  s.model = model::ModelState{};
+  s.model.settings = kept.settings;
+  s.model_loaded = false;
+  s.store_path.clear();
+  s.working_copy.clear();
+  std::string path;
+  const int result = load_placeholder(path);
+  if (s.store) s.store->close();
+  s.model = std::move(kept);
+  s.model_loaded = kept_loaded;
+  s.triangle_count = kept_count;
+  s.store = std::move(kept_store);
+  s.store_path = kept_gea;
+  s.working_copy = kept_copy;
+  uis().model_scale = kept_scale;
+  uis().model_store = s.store.get();
+  uis().model_open = s.model_loaded ? 1 : 0;
+  s.default_scale = kept_default;
+  s.first_open = kept_first;
+  return result;
+}
+
+}  // namespace models

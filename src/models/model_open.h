@@ -1,0 +1,80 @@
+// Opening a model file with its model store beside it (in one or two passes),
+// closing it, saving it, deleting a model's files, and the placeholder model
+// "NT.tri" of the program folder.
+#pragma once
+
+#include <string>
+
+namespace models {
+
+// Results of an open pass.
+inline constexpr int kStoreExisted = 1;
+inline constexpr int kStoreCreated = 0;
+inline constexpr int kOpenFailed = -1;
+
+// Messages of the open and close flow.
+inline constexpr int kMessageDataSaved = 6;
+inline constexpr int kMessageOpenFirst = 12;
+inline constexpr int kMessageCloseCurrent = 13;
+inline constexpr int kMessageOpenFailed = 14;
+inline constexpr int kMessagePlaceholderMissing = 84;
+inline constexpr int kMessageModelInUse = 120;
+inline constexpr int kMessageFolderDot = 127;
+inline constexpr int kMessageNotPositive = 132;
+
+// The placeholder model's file in the program folder.
+inline constexpr const char* kPlaceholderName = "NT.tri";
+
+// One open pass: asks to close an open model when ask_to_close is set, asks for
+// the file with dialog kind dialog_kind (ui::kFileModel or ui::kFileVrml) when path
+// is empty, imports a .wrl, opens or creates the model store and reads the model.
+// kStoreExisted, kStoreCreated or kOpenFailed (the user has been told why).
+int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close);
+
+// The open every menu uses: a pass, and for a model opened for the first time
+// (first-open flag 0) a close and a second pass so a new store is complete on disk.
+int open_model(std::string& path, bool ask_to_close);
+
+// Closes the open model: clears path, frees the model, commits the working copy,
+// closes the store, compresses it when asked, releases what belongs to the model.
+void close_model(std::string& path);
+
+// The shell's close of the model (no name buffer): as close_model.
+void close_model_files();
+
+// Whether the global model arrays are allocated.
+bool model_arrays_exist();
+
+// Frees the global model and the arrays derived from it.
+void free_model_arrays();
+
+// The pull-down "Save Model": commits the working copy and reopens the store. 0, or -1 on failure.
+int save_model();
+
+// Models menu item 9: writes the view rotation, model scale, ambient-light flag
+// and pan offset into the model record, then message 6.
+int save_model_view();
+
+// Models menu item 8: asks for the object size in pixels and zooms to it; a size of
+// 0 or less gets message 132 and changes nothing.
+int set_model_display_size();
+
+// Removes the files of the model at path (base.gea, base.geb, base.tri), refusing
+// the open model's own files (message 120); message 47 with announce. 0 or -1.
+int delete_model(const std::string& path, bool announce);
+
+// Reloads the textures of the open model and draws the scene with them.
+void after_open_texture_reload();
+
+// The placeholder model's path: "NT.tri" in the program folder.
+std::string placeholder_path();
+
+// Closes any open model and opens the placeholder in its place, keeping the display
+// settings; message 84 when it is missing. path becomes the placeholder's path.
+int load_placeholder(std::string& path);
+
+// Opens the placeholder's geometry while keeping the open model, its store and
+// its path; the placeholder's arrays are freed again afterwards.
+int load_placeholder_over_current();
+
+}  // namespace models
