@@ -1,0 +1,207 @@
+// The built qor as a user runs it: headless, driven by batch files, judged by
+// its exit code, its log and the snapshot it leaves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/app.h"
+#include "platform/dialogs.h"
+#include "platform/messages.h"
+#include "shell/main_loop.h"
+#include "shell/shell.h"
+#include "support/headless.h"
+#include "ui/batch.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBaseline = std::string(QOR_SOURCE_DIR) + "/tests/shell/data/main_menu.png";
+
+struct QorRun {
+  int exit_code = -1;
+  std::string log;  // standard error
+};
+
+// Runs bin/qor with args (no shell) offscreen, from folder `cwd`.
+QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
+  std::string log_path = cwd + "/qor.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
+    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  QorRun r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  std::ifstream f(log_path);
+  r.log.assign(std::istreambuf_iterator<char>(f), {});
+  return r;
+}
+
+std::string write_batch(const std::string& folder, const std::string& bytes) {
+  std::string path = folder + "/session.txt";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+  return n;
+}
+
+void expect_main_menu_snapshot(const std::string& png) {
+  ASSERT_TRUE(fs::exists(png));
+  qortest::ImageDiff d = qortest::compare_pngs(png, kBaseline, 8);
+  EXPECT_TRUE(d.same_size);
+  EXPECT_LT(d.share_differing, 0.01) << "largest channel difference " << d.max_channel_diff;
+}
+
+TEST(Program, ExitFromTheMainMenuEndsWithCodeZeroAndLeavesTheMainMenu) {
+  std::string dir = qortest::temp_folder("exit");
+  std::string batch = write_batch(dir, "< 10 10 \x07 >\r");
+  QorRun r = run_qor({"--play", batch, "--batch-delay", "0", "--snapshot", dir + "/out.png"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  // The played file holds no further run: nobody is asked to continue.
+  EXPECT_EQ(r.log.find("message 92"), std::string::npos) << r.log;
+  expect_main_menu_snapshot(dir + "/out.png");
+}
+
+TEST(Program, ADocumentOnTheCommandLineGetsItsOwnRunBeforeTheNormalOne) {
+  std::string dir = qortest::temp_folder("document");
+  // Exit ends the document's run; the normal run shows Advanced Modules, then exits.
+  std::string batch = write_batch(dir, "< 10 10 \x07  10 10 \x06  10 10 \x07 >\r");
+  QorRun r = run_qor({dir + "/car.tri", "--play", batch, "--batch-delay", "0"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 98:"), 1u) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+}
+
+TEST(Program, TheTourPlaysByItself) {
+  std::string dir = qortest::temp_folder("tour");
+  QorRun r = run_qor({"--tour", "--snapshot", dir + "/tour.png"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 98:"), 1u) << r.log;
+  expect_main_menu_snapshot(dir + "/tour.png");
+}
+
+// In this process: start as `qor --record FILE` would, click items 6 and 7 of
+// the main menu where they are drawn, and let the run end.
+void record_session(const std::string& file) {
+  qortest::ensure_application(true);
+  core::reset_state();
+  platform::set_dispatcher(&shell::dispatch);
+  ui::install_message_catalogue();
+  platform::set_message_box_hook([](const platform::MessageBoxRequest&) { return std::optional<int>(platform::kIdOk); });
+  shell::Options options;
+  options.record = file;
+  shell::start_up(options);
+  ASSERT_TRUE(ui::batch_recording());
+  ui::draw_menu(shell::kMainMenuTitle, shell::kMainMenuCount, shell::kMainMenuText);
+  std::vector<int> anchors = core::state().ui.item_anchors;
+  for (int item : {shell::kItemAdvanced, shell::kItemExit}) {
+    int x = anchors[0] + 30, y = anchors[2 * size_t(item)] + 4;
+    qortest::post_mouse(platform::MsgType::kLeftDown, x, y);
+    qortest::post_mouse(platform::MsgType::kLeftUp, x, y);
+  }
+  std::string name;
+  EXPECT_EQ(shell::main_loop(name, 1), shell::kMainLoopExit);
+  platform::set_message_box_hook({});
+}
+
+TEST(Program, ARecordedSessionReplaysHeadless) {
+  std::string dir = qortest::temp_folder("replay");
+  std::string file = dir + "/session.txt";
+  record_session(file);
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.front(), '<');
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), ">\r");
+  EXPECT_NE(bytes.find(" \x06 "), std::string::npos);
+  EXPECT_NE(bytes.find(" \x07 "), std::string::npos);
+
+  QorRun r = run_qor({"--play", file, "--batch-delay", "0", "--snapshot", dir + "/out.png"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 98:"), 1u) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  ASSERT_TRUE(fs::exists(dir + "/out.png"));
+  // The replay clicked where the items are: the chosen item's white dot is the only change.
+  qortest::ImageDiff d = qortest::compare_pngs(dir + "/out.png", kBaseline, 8);
+  EXPECT_TRUE(d.same_size);
+  EXPECT_LT(d.share_differing, 0.01);
+}
+
+// Runs the main loop in a child process and closes the window while the main menu waits.
+void close_while_the_menu_waits(const std::string& snapshot, const std::string& recording) {
+  qortest::ensure_application(true);
+  core::reset_state();
+  platform::set_dispatcher(&shell::dispatch);
+  platform::set_snapshot_path(snapshot);
+  if (!recording.empty()) {
+    shell::Options options;
+    options.record = recording;
+    shell::start_up(options);
+  }
+  platform::Message close;
+  close.type = platform::MsgType::kClose;
+  close.target = platform::MsgTarget::kFrame;
+  platform::post_message(close);
+  std::string name;
+  shell::main_loop(name, 1);
+  std::fprintf(stderr, "the main loop returned\n");
+  std::exit(3);
+}
+
+// The child of a death test runs the test again from its start: it finds the
+// parent's folder in the environment instead of making its own.
+std::string shared_folder(const std::string& name) {
+  std::string variable = "QOR_TEST_FOLDER_" + name;
+  if (const char* inherited = std::getenv(variable.c_str())) return inherited;
+  std::string dir = qortest::temp_folder(name);
+  setenv(variable.c_str(), dir.c_str(), 1);
+  return dir;
+}
+
+TEST(ProgramDeathTest, ClosingTheWindowWhileAMenuWaitsEndsWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string dir = shared_folder("close");
+  std::string png = dir + "/closed.png";
+  EXPECT_EXIT(close_while_the_menu_waits(png, ""), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::exists(png));
+}
+
+TEST(ProgramDeathTest, ARecordingCutShortByClosingTheWindowIsStillWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string dir = shared_folder("cut_short");
+  std::string file = dir + "/cut.txt";
+  EXPECT_EXIT(close_while_the_menu_waits(dir + "/closed.png", file), testing::ExitedWithCode(0), "");
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "<>\r");
+}
+
+}  // namespace
