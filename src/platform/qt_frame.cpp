@@ -283,6 +283,13 @@ void CMainFrame::build_toolbar() {
       a = new QAction(this);
       a->setEnabled(false);
       actions_[b.id] = a;
+    } else if (b.id == c::kPause) {
+      // Pause sits on the menu bar itself, where an icon would replace its
+      // word: the button gets an action of its own that sends the same command.
+      QAction* twin = new QAction(a->text(), this);
+      connect(twin, &QAction::triggered, a, &QAction::trigger);
+      connect(a, &QAction::enabledChanged, twin, &QAction::setEnabled);
+      a = twin;
     }
     a->setIcon(s->standardIcon(b.icon));
     a->setToolTip(a->text().isEmpty() ? QString(b.tip) : a->text().remove('&'));
