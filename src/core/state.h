@@ -4,6 +4,7 @@
 // field belongs to the subsystem that declares it; others only read it.
 #pragma once
 
+#include "background/background_state.h"
 #include "render/view_state.h"
 #include "models/models_state.h"
 #include "shell/shell_state.h"
@@ -18,6 +19,7 @@ struct State {
   ui::BatchState batch;
   models::ModelsState models;
   render::ViewState view;
+  background::BackgroundState background;
 };
 
 // The process-wide record.

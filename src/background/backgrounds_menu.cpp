@@ -1,0 +1,193 @@
+#include "background/backgrounds_menu.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "background/background.h"
+#include "base/le_io.h"
+#include "base/paths.h"
+#include "core/state.h"
+#include "image/image_file.h"
+#include "models/model_open.h"
+#include "platform/dialogs.h"
+#include "platform/model_window.h"
+#include "ui/file_dialog.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+#include "ui/overlay.h"
+#include "ui/pointer_wait.h"
+
+namespace background {
+
+namespace {
+
+BackgroundState& st() { return core::state().background; }
+
+constexpr std::array<float, 12> kIdentityRotation{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Shows a chosen picture as the background (its name becomes the background's).
+void show_as_background(const std::string& path) {
+  st().file_name = path;
+  load_picture(path, kLoadFitDraw);
+}
+
+// The view after an operation: the picture in memory, else a white drawing area.
+void redraw_view() {
+  ui::clear_drawing_area();
+  draw_background();
+}
+
+// Writes bytes to path, asking first when path exists. False when not written.
+bool write_confirmed(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (file_exists(path) && ui::show_message(kMessageReplaceFile) != platform::kIdOk) return false;
+  if (!base::write_file_atomic(path, bytes)) {
+    ui::show_message(kMessageFileOpenFailed, path);
+    return false;
+  }
+  return true;
+}
+
+void open_item() {
+  render::ViewState& v = core::state().view;
+  // The repaint that follows the closing dialog would draw the old picture once more.
+  v.remembered_picture_shown = v.picture_shown;
+  v.picture_shown = render::kShownSkipOnce;
+  if (open_background_interactive() != kOpened) redraw_view();
+}
+
+void effects_item() {
+  if (!background_loaded()) {
+    ui::show_message(kMessageOpenBackgroundFirst);
+    if (open_background_interactive() != kOpened) return;
+  }
+  if (st().hooks.effects_menu) st().hooks.effects_menu(st().file_name);
+  else ui::show_message(kMessageFuture);
+}
+
+}  // namespace
+
+void enter_workspace() {
+  BackgroundState& s = st();
+  render::ViewState& v = core::state().view;
+  ui::UiState& u = core::state().ui;
+  s.workspace = true;
+  s.saved_rotation = v.rotation;
+  s.saved_pixel_unit = u.pixel_unit;
+  v.rotation = kIdentityRotation;
+  u.view_rotation = kIdentityRotation;
+  u.pixel_unit = kWorkspacePixelUnit;
+  s.path_overlay = 1;
+  v.background_only_operation = true;
+  allocate_depth_polygons();
+}
+
+void leave_workspace() {
+  BackgroundState& s = st();
+  render::ViewState& v = core::state().view;
+  ui::UiState& u = core::state().ui;
+  v.rotation = s.saved_rotation;
+  u.view_rotation = s.saved_rotation;
+  u.pixel_unit = s.saved_pixel_unit;
+  s.path_overlay = 0;
+  v.background_only_operation = false;
+  s.workspace = false;
+  close_background();
+  ui::clear_drawing_area();
+}
+
+int backgrounds_menu(std::string& name_buffer) {
+  if (models::model_arrays_exist()) {
+    if (ui::show_message(kMessageModelWillClose) != platform::kIdOk) return kItemBack;
+    models::close_model(name_buffer);
+  }
+  enter_workspace();
+  if (background_loaded()) {
+    draw_background();
+    if (st().hooks.load_depth_polygons) st().hooks.load_depth_polygons(st().file_name);
+  }
+  int item = kItemBack;
+  for (;;) {
+    item = ui::menu_call(kBackgroundsTitle, kBackgroundsCount, kBackgroundsItems);
+    if (item < 0 || item == kItemBack) break;
+    switch (item) {
+      case kItemOpen: open_item(); break;
+      case kItemClose:
+        free_background();
+        redraw_view();
+        break;
+      case kItemEffects: effects_item(); break;
+      case kItemCopyImage: copy_image(); break;
+      case kItemSave: save_background(); break;
+      default: break;
+    }
+  }
+  leave_workspace();
+  return item;
+}
+
+std::string copy_destination(const std::string& source, const std::string& destination) {
+  const std::string ext = base::extension_of(source);
+  return ext.empty() ? destination : base::change_extension(destination, ext);
+}
+
+int copy_image() {
+  std::string source;
+  ui::file_dialog(source, ui::kFilePicture);
+  if (source.empty()) return kFileNotDone;
+  show_as_background(source);
+  if (background_loaded() && platform::model_window_exists()) ui::delay(kCopyShowMs);
+
+  std::vector<uint8_t> bytes;
+  if (!base::read_file(source, bytes)) {
+    ui::show_message(kMessageFileOpenFailed, source);
+    return kFileNotDone;
+  }
+  std::string destination;
+  ui::file_dialog(destination, -ui::kFilePicture);
+  if (destination.empty()) return kFileNotDone;
+  // The name is settled before it is checked, so the file asked about is the file written.
+  if (!write_confirmed(copy_destination(source, destination), bytes)) return kFileNotDone;
+  ui::show_message(kMessageImageCopied);
+  return kFileDone;
+}
+
+int import_background() {
+  std::string source;
+  ui::file_dialog(source, ui::kFilePicture);
+  if (source.empty()) {
+    ui::show_message(image::kMessageMissingTexture);
+    return kFileNotDone;
+  }
+  show_as_background(source);
+  std::string destination;
+  ui::file_dialog(destination, -ui::kFilePicture);
+  if (destination.empty()) return kFileNotDone;
+  // A name turned into .bmp may be another file than the one the dialog offered to replace.
+  const std::string target = image::bmp_name_for(destination);
+  if (target != destination && file_exists(target) && ui::show_message(kMessageReplaceFile) != platform::kIdOk)
+    return kFileNotDone;
+  return image::convert_picture_to_bmp(source, destination) == 0 ? kFileDone : kFileNotDone;
+}
+
+int save_background() {
+  BackgroundState& s = st();
+  if (s.file_name.empty()) {
+    ui::show_message(kMessageNoBackgroundName);
+    return kFileNotDone;
+  }
+  if (!depth_polygons_present()) {
+    ui::show_message(kMessageNoPolygons);
+    return kFileNotDone;
+  }
+  // The polygon file is written by the 3D effects; until they are installed nothing is saved.
+  if (!s.hooks.save_depth_polygons || s.hooks.save_depth_polygons(s.file_name) != 0) return kFileNotDone;
+  ui::show_message(kMessageDataSaved);
+  return kFileDone;
+}
+
+}  // namespace background
