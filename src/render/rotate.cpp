@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+
+#include "core/state.h"
+#include "ui/pointer_wait.h"
 
 #include "render/passes.h"
 #include "render/scene_setup.h"
@@ -112,6 +116,28 @@ void draw_rotation_frame(ViewState& v) {
     draw_untextured_frame(v);
   }
   if (v.grid_on) draw_grid(v, kGridSpacing);
+}
+
+PointerSource pointer_wait_source() {
+  auto mode = std::make_shared<int>(ui::kWaitDrag);
+  return [mode]() -> PointerEvent {
+    const ui::UiState& u = core::state().ui;
+    for (;;) {
+      int point[2] = {0, 0};
+      const int result = ui::pointer_wait(platform::MsgTarget::kModelWindow, point, *mode);
+      if (result == ui::kRedraw || result == ui::kAbort) return {};
+      if (point[0] == ui::kRightClickInPlace && u.button_code == 2) return {};
+      if (point[0] == -1 && u.arrow_key_mode >= kKeyLeft && u.arrow_key_mode <= kKeyDown) {
+        return {PointerKind::kArrowKey, 0, 0, u.arrow_key_mode};
+      }
+      if (point[0] == ui::kNoPoint) {
+        *mode = ui::kWaitDrag;  // outside the margins or released: wait for a new drag
+        continue;
+      }
+      *mode = -ui::kWaitDrag;
+      return {PointerKind::kMove, point[0], point[1], 0};
+    }
+  };
 }
 
 int rotate_with_pointer(ViewState& v, const PointerSource& next_event) {

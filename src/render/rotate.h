@@ -43,6 +43,12 @@ void rotate_by_key(ViewState& v, int key);
 // (no pan) or the textured frame, then the grid when it is on.
 void draw_rotation_frame(ViewState& v);
 
+// The events of the interaction layer's pointer wait on the model window: a
+// drag wait (a fresh drag after the pointer left the margins), arrow keys while
+// the caller has the arrow-key mode on, kEnd on a right click in place or a
+// redraw or abort result.
+PointerSource pointer_wait_source();
+
 // Draws the scene, then turns the view with each event after the first until
 // kEnd or 5000 events, redrawing after every step. Returns the events handled.
 int rotate_with_pointer(ViewState& v, const PointerSource& next_event);

@@ -166,3 +166,30 @@ TEST_F(RotateLoopTest, StopsAfter5000Events) {
 }
 
 }  // namespace
+
+namespace {
+
+class PointerSourceTest : public RenderTest {};
+
+TEST_F(PointerSourceTest, DragGivesMovesAndARightClickInPlaceEnds) {
+  core::state().shell.drawing_width = kWidth;
+  core::state().shell.drawing_height = kHeight;
+  qortest::post_mouse(platform::MsgType::kLeftDown, 52, 52);
+  qortest::post_mouse(platform::MsgType::kMouseMove, 62, 57);
+  qortest::post_mouse(platform::MsgType::kMouseMove, 1, 57);  // outside the margins: a new drag
+  qortest::post_mouse(platform::MsgType::kLeftDown, 52, 52);
+  qortest::post_mouse(platform::MsgType::kMouseMove, 72, 52);
+  qortest::post_mouse(platform::MsgType::kRightDown, 80, 80);
+  qortest::post_mouse(platform::MsgType::kRightUp, 80, 80);
+  const render::PointerSource next = render::pointer_wait_source();
+  PointerEvent e = next();
+  EXPECT_EQ(e.kind, PointerKind::kMove);
+  EXPECT_EQ(e.x, 60);  // model window pixels: the window lies 2 pixels inside the view
+  EXPECT_EQ(e.y, 55);
+  e = next();
+  EXPECT_EQ(e.kind, PointerKind::kMove);
+  EXPECT_EQ(e.x, 70);
+  EXPECT_EQ(next().kind, PointerKind::kEnd);
+}
+
+}  // namespace
