@@ -97,6 +97,8 @@ struct DataHeader {
 };
 
 // Runs before the first change of an opened store; returning false cancels the change.
+// It may close the store and open a copy of its files instead (the working copy): the
+// change then goes to the copy. All changes are on disk before every operation returns.
 using BeforeChangeHook = std::function<bool()>;
 
 enum class OpenMode { kReadWrite, kReadOnly };
@@ -197,7 +199,9 @@ class RecordStore {
   int sub_record_size(int record, int32_t key, std::optional<int32_t> rewrite_count = std::nullopt);
 
   // Creates a record with one sub-record in the first deleted entry or a new last entry;
-  // returns its number (2 .. 9999). kRefused when the number would reach 10000.
+  // returns its number (2 .. 9999). kRefused when the number would reach 10000, for a key
+  // whose last word is not its only positive one, or for a sub-record of exactly 9999 words
+  // (its count word would read back as the end mark).
   int add_record(const std::array<int16_t, 6>& fields, std::span<const int32_t> key,
                  std::span<const uint32_t> data);
   int add_record(const std::array<int16_t, 6>& fields, std::span<const int32_t> key,
@@ -208,8 +212,9 @@ class RecordStore {
   int append_sub_record(int record, std::span<const int32_t> key, std::span<const float> data);
 
   // Rewrites the record into a fresh chain without its deleted sub-records, the first match
-  // of key carrying the new data (appended when none matches). remove = true leaves the match
-  // out instead. 0 on success, kMissing for a deleted record.
+  // of key carrying the new data (appended when none matches); a disabled record stays
+  // disabled. remove_sub_record leaves the match out instead (nothing is appended when there
+  // is none). 0 on success, kMissing for a deleted record.
   int replace_sub_record(int record, std::span<const int32_t> key, std::span<const uint32_t> data);
   int replace_sub_record(int record, std::span<const int32_t> key, std::span<const float> data);
   int remove_sub_record(int record, std::span<const int32_t> key);
@@ -222,8 +227,9 @@ class RecordStore {
   int list_sub_records(int record, std::vector<SubRecordInfo>& out, bool with_data = false);
 
   // Model-open tidy-up of motion records: kind-3 records with a negative field at offset 10
-  // get 1 there; those whose field at offset 8 is 1 lose their sub-records with keys 5 and 6.
-  // Returns the number of records changed.
+  // get 1 there; those whose field at offset 8 is 1 lose their sub-records with keys 5 and 6
+  // (marked deleted in place). Returns the number of records changed; like every change it
+  // runs the before-change hook first when there is something to change.
   int fix_up_motion_records();
 
   // Number of the first live motion record whose name (key 8: text up to a zero byte)
@@ -233,9 +239,11 @@ class RecordStore {
   // Writes pending changes to the files; kIoError when that fails.
   int flush();
 
-  // Rewrites a closed store into new files beside it (keeping record numbers, dropping deleted
-  // sub-records and the chains of deleted entries) and renames them over the originals only
-  // when both are complete. error (optional) receives the failure in words.
+  // Rewrites a closed store into new files beside it (NAME.gea.cmp~, NAME.geb.cmp~), keeping
+  // record numbers and disabled marks, dropping deleted sub-records and the chains of deleted
+  // entries, and renames them over the originals only when both are complete and synced.
+  // Index header afterwards: count, the free-entry search, the data end, 0 (open() restores
+  // the size field). kNoFile when the index file is missing; error receives the failure.
   static int compact(const std::string& gea_path, std::string* error = nullptr);
 
  private:
