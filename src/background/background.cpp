@@ -170,7 +170,8 @@ int open_background(int mode, int fit_kind, const std::string& stored_name) {
     free_background();
   }
   if (stored_name.empty()) {
-    if (mode > kOpenWithoutFrameFit - 1) return kNotOpened;
+    // Only the callers' stored names are loaded without the frame fit; there is nothing to ask for.
+    if (mode >= kOpenWithoutFrameFit) return kNotOpened;
     std::string chosen;
     ui::file_dialog(chosen, ui::kFilePicture);
     s.file_name = chosen;

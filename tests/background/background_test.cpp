@@ -99,6 +99,26 @@ TEST_F(BackgroundTest, OpenAsksTheFrameToFitThenTheResizeFitsThePicture) {
   EXPECT_FALSE(view().background->bgr);
 }
 
+TEST_F(BackgroundTest, OpenKeepsTheCurrentPictureWhenTheUserDeclinesToCloseIt) {
+  bg().file_name = write_solid_bmp("first.bmp", 8, 8, {1, 2, 3});
+  ASSERT_EQ(background::load_picture(bg().file_name, background::kLoadFitDraw), background::kLoaded);
+  answer_ = platform::kIdCancel;
+  dialog_answers_.push_back(sample_copy("dusk.bmp", "dusk.bmp"));
+  EXPECT_EQ(background::open_background_interactive(), background::kNotOpened);
+  EXPECT_TRUE(shown(background::kMessageCloseBackground));
+  EXPECT_EQ(bg().file_name, path("first.bmp"));
+  EXPECT_EQ(first_pixel(), (platform::Rgb{1, 2, 3}));
+
+  // A caller's stored name replaces it without asking and is fitted at once.
+  messages_.clear();
+  EXPECT_EQ(background::open_background(background::kOpenWithoutFrameFit, background::kFitClientRect,
+                                        path("dusk.bmp")),
+            background::kOpened);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(view().background->width, kWidth);
+  EXPECT_EQ(bg().picture_width, 480);
+}
+
 TEST_F(BackgroundTest, OpenWithAMissingFileShowsMessage40) {
   dialog_answers_.push_back(path("gone.bmp"));
   EXPECT_EQ(background::open_background_interactive(), background::kNotOpened);
