@@ -5,6 +5,7 @@
 #pragma once
 
 #include "background/background_state.h"
+#include "commands/commands_state.h"
 #include "render/view_state.h"
 #include "models/models_state.h"
 #include "shell/shell_state.h"
@@ -19,6 +20,7 @@ struct State {
   ui::BatchState batch;
   models::ModelsState models;
   render::ViewState view;
+  commands::CommandsState commands;
   background::BackgroundState background;
 };
 

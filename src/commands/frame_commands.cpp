@@ -1,0 +1,183 @@
+#include "commands/frame_commands.h"
+
+#include <filesystem>
+
+#include "commands/navigation.h"
+#include "core/state.h"
+#include "models/model_open.h"
+#include "platform/frame.h"
+#include "platform/model_window.h"
+#include "platform/system.h"
+#include "render/passes.h"
+#include "ui/message_catalogue.h"
+
+namespace commands {
+
+namespace {
+
+namespace cmd = platform::cmd;
+
+ui::UiState& uis() { return core::state().ui; }
+render::ViewState& view() { return core::state().view; }
+CommandsState& cs() { return core::state().commands; }
+CommandsHooks& hooks() { return cs().hooks; }
+
+template <typename Hook>
+void call(const Hook& hook) {
+  if (hook) hook();
+}
+
+// A query hook's answer, or `otherwise` while its subsystem has not installed it.
+bool ask(const std::function<bool()>& hook, bool otherwise) { return hook ? hook() : otherwise; }
+
+bool movie_running() { return ask(hooks().movie_running, false); }
+
+void request_redraw() { uis().redraw_request = kRedrawRequestCommand; }
+
+// Redraws the scene when there is a model window to draw into.
+void redraw_scene() {
+  if (platform::model_window_exists()) render::scene_redraw(view(), render::kRedrawPlain);
+}
+
+void texture_on() {
+  if (!uis().model_open || uis().operation_code >= kFirstTextureLockedOperation) return;
+  if (movie_running()) {
+    cs().texture_request = kTexturesOnRequest;
+    return;
+  }
+  view().shaded_mode = 1;
+  if (!ask(hooks().model_has_textures, false)) ui::show_message(kMessageNoTextures);
+  else if (!ask(hooks().textures_loaded, false)) call(hooks().load_textures);
+  request_redraw();
+}
+
+void texture_off() {
+  if (uis().operation_code >= kFirstTextureLockedOperation) return;
+  if (movie_running()) {
+    cs().texture_request = kTexturesOffRequest;
+    return;
+  }
+  if (ask(hooks().textures_loaded, false)) {
+    const bool keep = !ask(hooks().added_textures_saved, true) &&
+                      ui::show_message(kMessageTextureOffUnsaved) != platform::kIdOk;
+    if (!keep) call(hooks().unload_textures);
+  }
+  request_redraw();
+}
+
+void background_on() {
+  call(hooks().background_on);
+  call(hooks().redraw_curve);
+  request_redraw();
+}
+
+void background_off() {
+  call(hooks().background_off);
+  redraw_scene();
+  call(hooks().redraw_curve);
+  request_redraw();
+}
+
+void close_background() {
+  if (movie_running()) return;
+  if (ask(hooks().file_operation_running, false)) {
+    ui::show_message(kMessageFileFunctionsDisabled);
+    return;
+  }
+  call(hooks().close_background);
+  request_redraw();
+}
+
+void show_3d_effects(bool on) {
+  cs().effects_3d = on ? 1 : 0;
+  if (on) {
+    const auto& exist = view().hooks.depth_polygons_exist;
+    if (!(exist && exist())) call(hooks().load_depth_polygons);
+    call(hooks().reproject_depth_polygons);
+  }
+  request_redraw();
+}
+
+void display_depths(bool on) {
+  cs().depth_display = on ? 1 : 0;
+  call(hooks().reproject_depth_polygons);
+  request_redraw();
+}
+
+void set_grid(bool on) {
+  if (!movie_running()) view().grid_on = on ? 1 : 0;
+}
+
+void abort_menus(int request) {
+  if (movie_running()) return;
+  uis().abort_request = request;
+  request_redraw();
+}
+
+// Stop, Skip and Pause: the player also drops its texture count and transparency list.
+void movie_request(int& field, int value) {
+  field = value;
+  request_redraw();
+  call(hooks().clear_movie_textures);
+}
+
+}  // namespace
+
+void handle_command(int id) {
+  switch (id) {
+    case cmd::kRotateGeneral: rotate_view(render::kAxisFree); break;
+    case cmd::kRotateX: rotate_view(render::kAxisX); break;
+    case cmd::kRotateY: rotate_view(render::kAxisY); break;
+    case cmd::kRotateZ: rotate_view(render::kAxisZ); break;
+    case cmd::kPan: pan_view(); break;
+    case cmd::kZoom: zoom_view(); break;
+    case cmd::kPolygon: change_drawing_mode(kModePolygon); break;
+    case cmd::kShaded: change_drawing_mode(kModeShaded); break;
+    case cmd::kTextureOn: texture_on(); break;
+    case cmd::kTextureOff: texture_off(); break;
+    case cmd::kRestoreView: restore_view(); break;
+    case cmd::kBackgroundOn: background_on(); break;
+    case cmd::kBackgroundOff: background_off(); break;
+    case cmd::kShow3dEffects: show_3d_effects(true); break;
+    case cmd::kHide3dEffects: show_3d_effects(false); break;
+    case cmd::kDisplayDepths: display_depths(true); break;
+    case cmd::kHideDepths: display_depths(false); break;
+    case cmd::kGridOn: set_grid(true); break;
+    case cmd::kGridOff: set_grid(false); break;
+    case cmd::kSaveScreen: call(hooks().save_screen_menu); break;
+    case cmd::kSaveModel:
+      if (!movie_running()) models::save_model();
+      break;
+    case cmd::kCloseBackground: close_background(); break;
+    case cmd::kGoToMainMenu: abort_menus(kAbortToMainMenu); break;
+    case cmd::kGoToPreviousMenu: abort_menus(kAbortOneMenu); break;
+    case cmd::kStopMotion: movie_request(cs().stop_request, kStopMovie); break;
+    case cmd::kSkip:
+      if (ask(hooks().skip_allowed, true)) movie_request(cs().stop_request, kSkipMovie);
+      break;
+    case cmd::kPause:
+      if (ask(hooks().pause_allowed, true)) movie_request(cs().pause_request, 1);
+      break;
+    case cmd::kEditCopy: ui::show_message(kMessageCopy); break;
+    case cmd::kAbout: platform::show_about_box(); break;
+    case cmd::kHelpContents: open_help_contents(); break;
+    case cmd::kWebsite: open_maker_site(); break;
+    default: platform::default_command(id); break;
+  }
+}
+
+bool open_help_contents() {
+  const std::filesystem::path page = std::filesystem::path(core::state().shell.program_folder) / kHelpPage;
+  std::error_code ec;
+  if (core::state().shell.program_folder.empty() || !std::filesystem::is_regular_file(page, ec)) return false;
+  return platform::open_with_desktop(page.string());
+}
+
+bool open_maker_site() { return platform::open_with_desktop(maker_site()); }
+
+std::string maker_site() {
+  const std::string site = platform::profile_string(kWebSection, kMakerSiteKey, kDefaultMakerSite);
+  return site.empty() ? kDefaultMakerSite : site;
+}
+
+}  // namespace commands

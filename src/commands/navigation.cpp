@@ -1,0 +1,335 @@
+#include "commands/navigation.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/state.h"
+#include "model/model_record.h"
+#include "platform/model_window.h"
+#include "platform/system.h"
+#include "render/passes.h"
+#include "render/rotate.h"
+#include "render/window.h"
+#include "store/record_store.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+#include "ui/pointer_wait.h"
+
+namespace commands {
+
+namespace {
+
+// "Rotate, pan, and zoom are disabled during the current operations." and
+// "Zoom is disabled during the current operations".
+constexpr int kMessageNavigationDisabled = 49;
+constexpr int kMessageZoomDisabled = 52;
+// Operation code of operations that refuse zooming with their own message.
+constexpr int kOperationNoZoom = -1;
+// Operation codes above this may not change the drawing mode.
+constexpr int kLastDrawingModeOperation = 3;
+// Operation codes above this keep a fixed rotation axis for their own navigation.
+constexpr int kOperationKeepsAxis = 10;
+// Operation code after which a rotation redraws the textured model.
+constexpr int kOperationTextured = 1;
+// Redraw request of the drawing mode change (a window change: the whole view is drawn again).
+constexpr int kRedrawRequestWindow = 4;
+// Picture-shown state of an interactive operation: repaints follow the repaint kind.
+constexpr int kShownOperation = 1;
+// Arrow-key mode of the pointer wait: on.
+constexpr int kArrowKeysOn = 1;
+// Button code of the right button.
+constexpr int kRightButton = 2;
+
+// When a navigation is refused (operation codes from refuse_from on) and when
+// the running operation takes it over (operation codes above hand_over_above).
+struct NavigationRule {
+  int refuse_from;
+  int hand_over_above;
+};
+constexpr NavigationRule kRotateRule{2, 11}, kPanRule{3, 12}, kZoomRule{4, 13};
+
+ui::UiState& uis() { return core::state().ui; }
+render::ViewState& view() { return core::state().view; }
+CommandsState& cs() { return core::state().commands; }
+
+bool model_open() { return uis().model_open != 0; }
+
+bool depth_polygons_exist() {
+  const auto& exist = view().hooks.depth_polygons_exist;
+  return exist && exist();
+}
+
+template <typename Hook, typename... Args>
+void call(const Hook& hook, Args... args) {
+  if (hook) hook(args...);
+}
+
+// Draws the scene as it stands: the textured frame when textures are in use,
+// else the model's display lists as they are.
+void draw_scene() {
+  render::ViewState& v = view();
+  const bool textured = v.hooks.texture_count && v.hooks.texture_count() > 0;
+  render::scene_redraw(v, textured ? render::kRedrawColour : render::kRedrawPlain);
+}
+
+// One input of a navigation loop.
+enum class Input { kEnd, kRestart, kMove, kKey };
+struct NavigationEvent {
+  Input kind = Input::kEnd;
+  int x = 0, y = 0;  // model window pixels, for kMove
+  int key = 0;       // 37..40, for kKey
+};
+
+// Waits for the next input on the model window: the start of a drag (mode 5)
+// or any move (mode -5). A redraw or abort request ends the navigation and is
+// used up by it; a right click in place ends it too.
+NavigationEvent next_event(bool drag_start) {
+  ui::UiState& u = uis();
+  u.arrow_key_mode = kArrowKeysOn;
+  int p[2] = {0, 0};
+  const int r = ui::pointer_wait(platform::MsgTarget::kModelWindow, p, drag_start ? ui::kWaitDrag : -ui::kWaitDrag);
+  if (r == ui::kRedraw || r == ui::kAbort) {
+    u.redraw_request = 0;
+    if (r == ui::kAbort) u.abort_request = 0;
+    return {};
+  }
+  if (p[0] == ui::kRightClickInPlace && u.button_code == kRightButton) return {};
+  if (u.arrow_key_mode >= platform::kVkLeft && u.arrow_key_mode <= platform::kVkDown)
+    return {Input::kKey, 0, 0, u.arrow_key_mode};
+  if (p[0] == ui::kNoPoint) return {Input::kRestart};
+  return {Input::kMove, p[0], p[1]};
+}
+
+// The event loop shared by pan and zoom: up to 5000 inputs; the first move of
+// a drag only records where it starts; the scene is drawn after every step.
+void run_loop(const std::function<void(int dx, int dy)>& on_move, const std::function<void(int key)>& on_key) {
+  bool drag_start = true;
+  bool have_last = false;
+  int last_x = 0, last_y = 0;
+  for (int i = 0; i < kMaxNavigationEvents; ++i) {
+    const NavigationEvent e = next_event(drag_start);
+    drag_start = false;
+    if (e.kind == Input::kEnd) return;
+    if (e.kind == Input::kRestart) {
+      drag_start = true;
+      have_last = false;
+      continue;
+    }
+    if (e.kind == Input::kKey) {
+      on_key(e.key);
+    } else {
+      const bool first = !have_last;
+      const int dx = e.x - last_x, dy = e.y - last_y;
+      have_last = true;
+      last_x = e.x;
+      last_y = e.y;
+      if (first) continue;
+      on_move(dx, dy);
+    }
+    draw_scene();
+  }
+}
+
+// What pan and zoom do before and after their loops.
+void begin_loop() {
+  render::ViewState& v = view();
+  uis().arrow_key_mode = kArrowKeysOn;
+  v.repaint_kind = render::kRepaintScene;
+  // The model window is part of the view surface here, so it is always on top.
+  draw_scene();
+  v.picture_shown = render::kShownSkipOnce;
+}
+
+void end_loop() {
+  ui::UiState& u = uis();
+  if (!u.menus_hidden) ui::redraw_current_menu();
+  u.arrow_key_mode = 0;
+}
+
+// Model length of one drawing-area pixel at the current zoom.
+float pixel_unit() {
+  const auto& unit = view().hooks.pixel_unit;
+  return unit ? unit() : uis().pixel_unit;
+}
+
+// Moves the model by (mx, my) pixel units on the screen: the screen move is
+// turned into model coordinates by the view rotation R (p += R m).
+void pan_by(float mx, float my) {
+  render::ViewState& v = view();
+  const float s = pixel_unit();
+  const float m[3] = {mx * s, my * s, 0.0f};
+  for (size_t row = 0; row < 3; ++row)
+    v.pan[row] += v.rotation[3 * row] * m[0] + v.rotation[3 * row + 1] * m[1] + v.rotation[3 * row + 2] * m[2];
+}
+
+void pan_loop() {
+  if (!model_open()) return;
+  begin_loop();
+  run_loop([](int dx, int dy) { pan_by(float(dx), float(-dy)); },
+           [](int key) {
+             switch (key) {
+               case platform::kVkLeft: pan_by(-1, 0); break;
+               case platform::kVkUp: pan_by(0, 1); break;
+               case platform::kVkRight: pan_by(1, 0); break;
+               case platform::kVkDown: pan_by(0, -1); break;
+               default: break;
+             }
+           });
+  end_loop();
+}
+
+void zoom_loop() {
+  if (!model_open()) return;
+  platform::move_model_window(render::kModelWindowMargin, render::kModelWindowMargin);
+  begin_loop();
+  render::ViewState& v = view();
+  // Pointer moves up (or level) zoom in, down zoom out.
+  run_loop([&v](int, int dy) { v.model_scale *= dy <= 0 ? kZoomDragIn : kZoomDragOut; },
+           [&v](int key) {
+             if (key == platform::kVkLeft || key == platform::kVkDown) v.model_scale *= kZoomKeyOut;
+             else if (key == platform::kVkUp || key == platform::kVkRight) v.model_scale *= kZoomKeyIn;
+           });
+  end_loop();
+}
+
+// What the zoom command does for a new scale: the pixel unit follows, and the
+// overlays projected at the old scale are projected again.
+void after_zoom() {
+  ui::model_window_size_check();
+  if (depth_polygons_exist()) draw_scene();
+  CommandsHooks& h = cs().hooks;
+  call(h.reproject_depth_polygons);
+  call(h.reproject_path);
+}
+
+void rotation_loop() {
+  render::ViewState& v = view();
+  ui::UiState& u = uis();
+  v.repaint_kind = render::kRepaintScene;
+  platform::move_model_window(render::kModelWindowMargin, render::kModelWindowMargin);
+  u.arrow_key_mode = kArrowKeysOn;
+  bool drag_start = true;
+  int waits = 0;
+  render::rotate_with_pointer(v, [&]() -> render::PointerEvent {
+    // A drag that left the margins starts over: the next wait is a drag start again.
+    while (waits++ < kMaxNavigationEvents) {
+      const NavigationEvent e = next_event(drag_start);
+      drag_start = e.kind == Input::kRestart;
+      switch (e.kind) {
+        case Input::kEnd: return {};
+        case Input::kRestart: continue;
+        case Input::kKey: return {render::PointerKind::kArrowKey, 0, 0, e.key};
+        case Input::kMove: return {render::PointerKind::kMove, e.x, e.y, 0};
+      }
+    }
+    return {};
+  });
+  u.arrow_key_mode = 0;
+  if (u.operation_code == kOperationTextured) render::textured_redraw(v, render::kRedrawColour);
+  if (!u.menus_hidden) ui::redraw_current_menu();
+}
+
+// The common start and end of rotation, pan and zoom around `loop`.
+int navigate(int kind, const NavigationRule& rule, const std::function<void()>& loop) {
+  if (!platform::model_window_exists()) return kNoModelWindow;
+  ui::UiState& u = uis();
+  const int op = u.operation_code;
+  if (op > rule.hand_over_above) {
+    // The running operation's pointer wait returns -2 and it navigates itself.
+    u.navigation_state = kind;
+    return kHandedOver;
+  }
+  if (kind == kNavZoom && op == kOperationNoZoom) {
+    ui::show_message(kMessageZoomDisabled);
+    return kRefused;
+  }
+  if (op >= rule.refuse_from) {
+    ui::show_message(kMessageNavigationDisabled);
+    return kRefused;
+  }
+  CommandsHooks& h = cs().hooks;
+  const int status_column = u.status_column;
+  u.status_column = 0;
+  u.navigation_state = kind;
+  cs().effects_3d = 0;
+  save_view();
+  call(h.hide_depth_polygons, true);
+  loop();
+  call(h.hide_depth_polygons, false);
+  if (depth_polygons_exist()) {
+    call(h.reproject_depth_polygons);
+    draw_scene();
+  }
+  u.navigation_state = 0;
+  u.redraw_request = kind;
+  u.status_column = status_column;
+  platform::set_cursor(platform::Cursor::kArrow);
+  return kNavigated;
+}
+
+}  // namespace
+
+int rotate_view(int axis_lock) {
+  render::ViewState& v = view();
+  v.axis_lock = axis_lock;
+  const int result = navigate(kNavRotate, kRotateRule, rotation_loop);
+  if (axis_lock != render::kAxisFree && uis().operation_code <= kOperationKeepsAxis) v.axis_lock = render::kAxisFree;
+  return result;
+}
+
+int pan_view() { return navigate(kNavPan, kPanRule, pan_loop); }
+
+int zoom_view(float scale) {
+  const int result = navigate(kNavZoom, kZoomRule, [scale] {
+    if (scale == kZoomInteractive) zoom_loop();
+    else view().model_scale = scale;
+  });
+  if (result == kNavigated) after_zoom();
+  return result;
+}
+
+void change_drawing_mode(int mode) {
+  ui::UiState& u = uis();
+  if (!platform::model_window_exists() || u.operation_code > kLastDrawingModeOperation) return;
+  render::ViewState& v = view();
+  const bool hidden = u.menus_hidden != 0;
+  if (mode == kModePolygon) {
+    v.shaded_mode = 0;
+    v.repaint_kind = hidden ? render::kRepaintOutlinesNoMenu : render::kRepaintOutlines;
+  } else {
+    v.shaded_mode = 1;
+    v.repaint_kind = hidden ? render::kRepaintScene : render::kRepaintFrame;
+  }
+  u.redraw_request = kRedrawRequestWindow;
+  v.picture_shown = kShownOperation;
+}
+
+void restore_view() {
+  models::ModelsState& m = core::state().models;
+  if (!m.store || !m.store->is_open()) return;
+  std::array<float, 12> rotation{};
+  if (m.store->read_sub_records(model::kModelRecord, model::kViewKey, std::span<float>(rotation)) !=
+      int(rotation.size()))
+    return;
+  render::ViewState& v = view();
+  auto& saved = cs().saved_view;
+  v.rotation = rotation;
+  std::copy(rotation.begin(), rotation.end(), saved.begin());
+  v.pan = {};
+  std::fill(saved.begin() + 12, saved.begin() + 15, 0.0f);
+  std::array<float, 3> pan{};
+  if (m.store->read_sub_records(model::kModelRecord, model::kOffsetKey, std::span<float>(pan)) == int(pan.size()))
+    v.pan = pan;
+  v.model_scale = m.default_scale;
+  saved[15] = m.default_scale;
+}
+
+void save_view() {
+  const render::ViewState& v = view();
+  auto& saved = cs().saved_view;
+  std::copy(v.rotation.begin(), v.rotation.end(), saved.begin());
+  std::copy(v.pan.begin(), v.pan.end(), saved.begin() + 12);
+  saved[15] = v.model_scale;
+}
+
+}  // namespace commands
