@@ -83,6 +83,21 @@ void start_up(const Options& options) {
   if (apply_window_fit_request() && hooks().redisplay_background) hooks().redisplay_background();
 }
 
+void install_ui_hooks() {
+  ui::UiHooks& h = core::state().ui.hooks;
+  h.recreate_model_window = [] {
+    model_window(kDestroyModelWindow);
+    if (hooks().mark_first_drawing) hooks().mark_first_drawing();
+    model_window(kCreateModelWindow);
+  };
+  h.draw_picture = [] {
+    const ShellState& s = core::state().shell;
+    if (!s.picture || !platform::model_window_exists()) return false;
+    draw_picture_in_model_window(*s.picture);
+    return true;
+  };
+}
+
 bool run_document_loop() {
   platform::DocumentState& doc = platform::document();
   if (doc.path.empty()) return false;
@@ -143,6 +158,7 @@ void shut_down() {
 void run_program(const Options& options) {
   platform::set_dispatcher(&dispatch);
   ui::install_message_catalogue();
+  install_ui_hooks();
   start_up(options);
   run_document_loop();
   run_main_loops();

@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "core/state.h"
 #include "platform/app.h"
 #include "platform/dialogs.h"
+#include "platform/frame.h"
 #include "platform/messages.h"
 #include "shell/main_loop.h"
 #include "shell/shell.h"
@@ -73,11 +77,45 @@ size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The part of the view compared: the menu strip with the rule on its left and
+// the main menu's items, which sit at fixed places in the view.
+constexpr int kStripColumns = 136;
+constexpr int kStripRows = 360;
+
+// The first row of the view in a frame snapshot (the bars above it belong to
+// the window system's style): the top of the grey menu strip.
+int view_top(const QImage& frame) {
+  const QColor strip(192, 192, 192);
+  int top = 0;
+  while (top < frame.height() && frame.pixelColor(frame.width() - 5, top) != strip) ++top;
+  return top;
+}
+
+std::string strip_part(const std::string& png, const std::string& out) {
+  QImage frame(QString::fromStdString(png));
+  frame.copy(frame.width() - kStripColumns, view_top(frame), kStripColumns, kStripRows)
+      .save(QString::fromStdString(out));
+  return out;
+}
+
+// The drawing area shows the welcome picture's night-blue sky.
+bool shows_the_welcome_picture(const std::string& png) {
+  QImage frame(QString::fromStdString(png));
+  QColor sky = frame.pixelColor(40, view_top(frame) + 40);
+  return sky.red() < 60 && sky.green() < 80 && sky.blue() > 30 && sky.blue() < 120;
+}
+
+qortest::ImageDiff compare_with_baseline(const std::string& png) {
+  std::string dir = fs::path(png).parent_path().string();
+  return qortest::compare_pngs(strip_part(png, dir + "/strip.png"), strip_part(kBaseline, dir + "/baseline.png"), 8);
+}
+
 void expect_main_menu_snapshot(const std::string& png) {
   ASSERT_TRUE(fs::exists(png));
-  qortest::ImageDiff d = qortest::compare_pngs(png, kBaseline, 8);
+  qortest::ImageDiff d = compare_with_baseline(png);
   EXPECT_TRUE(d.same_size);
   EXPECT_LT(d.share_differing, 0.01) << "largest channel difference " << d.max_channel_diff;
+  EXPECT_TRUE(shows_the_welcome_picture(png));
 }
 
 TEST(Program, ExitFromTheMainMenuEndsWithCodeZeroAndLeavesTheMainMenu) {
@@ -150,13 +188,29 @@ TEST(Program, ARecordedSessionReplaysHeadless) {
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   ASSERT_TRUE(fs::exists(dir + "/out.png"));
   // The replay clicked where the items are: the chosen item's white dot is the only change.
-  qortest::ImageDiff d = qortest::compare_pngs(dir + "/out.png", kBaseline, 8);
+  qortest::ImageDiff d = compare_with_baseline(dir + "/out.png");
   EXPECT_TRUE(d.same_size);
   EXPECT_LT(d.share_differing, 0.01);
 }
 
 // Runs the main loop in a child process and closes the window while the main menu waits.
-void close_while_the_menu_waits(const std::string& snapshot, const std::string& recording) {
+platform::Message close_box() {
+  platform::Message m;
+  m.type = platform::MsgType::kClose;
+  m.target = platform::MsgTarget::kFrame;
+  return m;
+}
+
+platform::Message file_exit() {
+  platform::Message m;
+  m.type = platform::MsgType::kCommand;
+  m.target = platform::MsgTarget::kFrame;
+  m.command = platform::cmd::kAppExit;
+  return m;
+}
+
+void close_while_the_menu_waits(const std::string& snapshot, const std::string& recording,
+                                const platform::Message& close = close_box()) {
   qortest::ensure_application(true);
   core::reset_state();
   platform::set_dispatcher(&shell::dispatch);
@@ -166,9 +220,6 @@ void close_while_the_menu_waits(const std::string& snapshot, const std::string& 
     options.record = recording;
     shell::start_up(options);
   }
-  platform::Message close;
-  close.type = platform::MsgType::kClose;
-  close.target = platform::MsgTarget::kFrame;
   platform::post_message(close);
   std::string name;
   shell::main_loop(name, 1);
@@ -191,6 +242,14 @@ TEST(ProgramDeathTest, ClosingTheWindowWhileAMenuWaitsEndsWithCodeZero) {
   std::string dir = shared_folder("close");
   std::string png = dir + "/closed.png";
   EXPECT_EXIT(close_while_the_menu_waits(png, ""), testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::exists(png));
+}
+
+TEST(ProgramDeathTest, FileExitWhileAMenuWaitsEndsWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string dir = shared_folder("file_exit");
+  std::string png = dir + "/exited.png";
+  EXPECT_EXIT(close_while_the_menu_waits(png, "", file_exit()), testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::exists(png));
 }
 

@@ -24,6 +24,7 @@
 #include "ui/batch.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
+#include "ui/pointer_wait.h"
 
 namespace {
 
@@ -96,6 +97,22 @@ TEST_F(Startup, TheModelWindowLiesInsideTheDrawingAreaAndShowsTheWelcomePicture)
   EXPECT_EQ(core::state().ui.redraw_request, 4);
   shell::model_window(shell::kDestroyModelWindow);
   EXPECT_FALSE(platform::model_window_exists());
+}
+
+TEST_F(Startup, AResizedDrawingAreaGetsANewModelWindowWithThePictureAgain) {
+  shell::install_ui_hooks();
+  ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
+  platform::restore_frame({0, 0, 700, 500});
+  platform::Rect view = platform::view_client_rect();
+  core::state().shell.drawing_width = view.width() - platform::kMenuStripWidth;
+  core::state().shell.drawing_height = view.height();
+  ui::model_window_size_check();
+  EXPECT_EQ(platform::model_window_rect().width(), view.width() - platform::kMenuStripWidth - 4);
+  EXPECT_EQ(platform::model_window_rect().height(), view.height() - 4);
+  // Clearing the drawing area puts the picture back rather than white.
+  platform::view_surface().fill_rect(0, 0, 50, 50, {255, 255, 255});
+  ui::clear_drawing_area();
+  EXPECT_LT(platform::view_surface().pixel(20, 20).r, 60);
 }
 
 TEST_F(Startup, AMissingWelcomePictureIsReportedOnceAndLeavesTheAreaWhite) {
