@@ -54,6 +54,7 @@ class CommandsTest : public ::testing::Test {
     platform::set_message_box_hook({});
     platform::set_dispatcher({});
     platform::clear_messages();
+    core::state().view.model = nullptr;
     platform::destroy_model_window();
   }
 

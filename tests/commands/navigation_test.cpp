@@ -9,12 +9,16 @@
 #include <vector>
 
 #include "commands/commands_fixture.h"
+#include "model/model_state.h"
+#include "render/passes.h"
 #include "render/rotate.h"
 #include "ui/pointer_wait.h"
 
 namespace {
 
 using commands_test::CommandsTest;
+using commands_test::kH;
+using commands_test::kW;
 using commands_test::post;
 using commands_test::post_arrow;
 using commands_test::post_command;
@@ -88,6 +92,54 @@ TEST_F(PanNavigationTest, DragsAndArrowKeysMoveThePanOffsetThroughTheViewRotatio
     EXPECT_EQ(cmds().saved_view[12], 0.0f) << "the view is saved before the pan";
     ui().redraw_request = 0;  // what the interrupted wait uses up
   }
+}
+
+// A square from -1 to 1 in x and y facing the viewer: two triangles with
+// their normals, no texture coordinates.
+model::ModelState square_model() {
+  model::ModelState m;
+  m.model = {0, 0, 2, 1};
+  const float corners[2][9] = {{-1, -1, 0, 1, -1, 0, 1, 1, 0}, {-1, -1, 0, 1, 1, 0, -1, 1, 0}};
+  for (const auto& t : corners) {
+    m.model.insert(m.model.end(), t, t + 9);
+    for (int k = 0; k < 3; ++k) m.model.insert(m.model.end(), {0.0f, 0.0f, 1.0f});
+    m.model.insert(m.model.end(), 6, 0.0f);
+  }
+  m.size = 2.0f;
+  return m;
+}
+
+// Mean column of the non-black pixels of the model window's row y (-1 when none).
+double lit_column(int y) {
+  const platform::Rect r = platform::model_window_rect();
+  long sum = 0, count = 0;
+  for (int x = r.left; x < r.right; ++x) {
+    const platform::Rgb c = platform::view_surface().pixel(x, y);
+    if (c.r + c.g + c.b > 30) {
+      sum += x;
+      ++count;
+    }
+  }
+  return count ? double(sum) / double(count) : -1.0;
+}
+
+TEST_F(PanNavigationTest, TheSceneIsDrawnAgainWithThePannedModel) {
+  model::ModelState m = square_model();
+  view().model = &m;
+  view().light = {0, 0, 1000};
+  view().model_scale = -1;  // fitted when the lists are built: 450 view units per model unit
+  view().frame_counter = 1;
+  render::scene_redraw(view(), render::kRedrawColour);
+  const int row = kH / 2;
+  const double before = lit_column(row);
+  ASSERT_GT(before, 0);
+  // Two keys right move the model by one model unit (pixel unit 0.5): 450 of
+  // the 2000 view units across the 396-pixel model window, about 89 pixels.
+  post_arrow(platform::kVkRight);
+  post_arrow(platform::kVkRight);
+  post_right_click();
+  EXPECT_EQ(commands::pan_view(), commands::kNavigated);
+  EXPECT_NEAR(lit_column(row) - before, 450.0 / 2000.0 * (kW - 4), 2.0);
 }
 
 TEST_F(PanNavigationTest, RedrawAndAbortRequestsEndThePanAndAreUsedUp) {
