@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "platform/frame.h"
+#include "platform/messages.h"
 
 namespace shell {
 
@@ -56,7 +57,13 @@ void fit_window_to_picture(int width, int height, int kind) {
   s.frame_target[2] = p.x;
   s.frame_target[3] = p.y;
   s.view_rect_left = -9999;
-  if (kind >= 1) s.window_fit_request = kind;
+  if (kind < 1) return;
+  s.window_fit_request = kind;
+  // The view is painted again soon, and that paint resizes the frame.
+  platform::Message paint;
+  paint.type = platform::MsgType::kPaint;
+  paint.time = platform::milliseconds();
+  platform::post_message(paint);
 }
 
 bool apply_window_fit_request() {

@@ -29,7 +29,8 @@ platform::Point fit_target(int width, int height, const FitInput& in);
 
 // Fits the main window to a width x height picture: sets the frame target from
 // the current state, marks the view rectangle stale and, for kind 1 (client
-// rectangle) or 2 (window rectangle), asks the next paint to resize the frame.
+// rectangle) or 2 (window rectangle), asks the next paint to resize the frame
+// and posts that paint.
 void fit_window_to_picture(int width, int height, int kind);
 
 // Carries out a pending fit request: restores the frame to the target, measures

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "platform/frame.h"
+#include "platform/messages.h"
 #include "support/headless.h"
 
 namespace {
@@ -75,9 +76,13 @@ TEST(FitTarget, NaturalSizeGivesTheSameTargetTwice) {
 TEST(FitWindow, RequestResizesTheFrameOnTheNextPaint) {
   qortest::ensure_application(true);
   core::reset_state();
+  platform::clear_messages();
   shell::fit_window_to_picture(800, 560, 1);
   shell::ShellState& s = core::state().shell;
   EXPECT_EQ(s.window_fit_request, 1);
+  platform::Message paint;
+  ASSERT_TRUE(platform::peek_message(paint));
+  EXPECT_EQ(paint.type, platform::MsgType::kPaint);
   EXPECT_EQ(s.view_rect_left, -9999);
   ASSERT_TRUE(shell::apply_window_fit_request());
   EXPECT_EQ(s.window_fit_request, 0);
