@@ -37,15 +37,8 @@ struct CommandsHooks {
   std::function<void()> unload_textures;
 
   // --- Backgrounds and depth polygons ---
-  // Loads and shows the named background when no picture is in memory.
-  std::function<void()> background_on;
-  // Frees the picture (once the welcome picture was dismissed) and empties the depth polygon lists.
-  std::function<void()> background_off;
   // Whether an operation that opens or closes files runs (Close Background is refused then).
   std::function<bool()> file_operation_running;
-  // Frees the picture (once the welcome picture was dismissed), empties the depth
-  // polygon lists and forgets the background file name.
-  std::function<void()> close_background;
   // Hides the depth polygon lists (their first value -1) or shows them again.
   std::function<void(bool hidden)> hide_depth_polygons;
   // Loads the current background's depth polygons from its polygon file, refitted.

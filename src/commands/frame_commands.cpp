@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "background/background.h"
 #include "commands/navigation.h"
 #include "core/state.h"
 #include "models/model_open.h"
@@ -66,13 +67,14 @@ void texture_off() {
 }
 
 void background_on() {
-  call(hooks().background_on);
+  if (background::background_named() && !background::background_loaded()) background::fit_background(true);
   call(hooks().redraw_curve);
   request_redraw();
 }
 
 void background_off() {
-  call(hooks().background_off);
+  // The welcome picture is not a background: it stays until the first menu choice.
+  if (background::background_loaded() && core::state().shell.welcome_dismissed) background::free_background();
   redraw_scene();
   call(hooks().redraw_curve);
   request_redraw();
@@ -84,7 +86,7 @@ void close_background() {
     ui::show_message(kMessageFileFunctionsDisabled);
     return;
   }
-  call(hooks().close_background);
+  background::close_background();
   request_redraw();
 }
 

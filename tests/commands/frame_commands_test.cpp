@@ -245,17 +245,34 @@ TEST_F(CommandsTest, GridAndEffectSwitches) {
   EXPECT_EQ(projections, 4);
 }
 
+// A picture in memory behind the model, named by its file.
+void load_background_picture() {
+  core::state().background.file_name = "/pictures/beach.bmp";
+  core::state().view.background = render::BackgroundPicture{2, 2, false, std::vector<uint8_t>(16, 200)};
+}
+
 TEST_F(CommandsTest, CloseBackgroundIsRefusedDuringFileOperations) {
-  int closes = 0;
-  cmds().hooks.close_background = [&closes] { ++closes; };
+  load_background_picture();
   cmds().hooks.file_operation_running = [] { return true; };
   commands::handle_command(cmd::kCloseBackground);
-  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(view().background.has_value());
   EXPECT_EQ(boxes_, std::vector<std::string>{ui::message_text(commands::kMessageFileFunctionsDisabled)});
   EXPECT_EQ(ui().redraw_request, 0);
   cmds().hooks.file_operation_running = {};
   commands::handle_command(cmd::kCloseBackground);
-  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(view().background.has_value());
+  EXPECT_EQ(core::state().background.file_name, "");
+  EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
+}
+
+TEST_F(CommandsTest, BackgroundOffKeepsTheNameAndTheWelcomePicture) {
+  load_background_picture();
+  commands::handle_command(cmd::kBackgroundOff);
+  EXPECT_TRUE(view().background.has_value()) << "the welcome picture is still up";
+  core::state().shell.welcome_dismissed = 1;
+  commands::handle_command(cmd::kBackgroundOff);
+  EXPECT_FALSE(view().background.has_value());
+  EXPECT_EQ(core::state().background.file_name, "/pictures/beach.bmp");
   EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
 }
 
