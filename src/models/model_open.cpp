@@ -20,6 +20,10 @@
 #include "models/working_copy.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
+#include "platform/model_window.h"
+#include "render/passes.h"
+#include "render/view_state.h"
+#include "render/window.h"
 #include "store/record_store.h"
 #include "ui/file_dialog.h"
 #include "ui/pointer_wait.h"
@@ -35,10 +39,6 @@ constexpr int kNormalDrawMode = 3;
 // Picture-shown states the open flow sets: an operation runs, then idle.
 constexpr int kShownOperation = 1;
 constexpr int kShownIdle = 0;
-// Repaint kind -2: chosen from the display mode.
-constexpr int kRepaintFromMode = -2;
-// Scene redraw after a light change.
-constexpr int kRedrawLight = 2;
 // Texture-wrap records and their entries: the triangle list, the projection plane, the side flags.
 constexpr int16_t kWrapKind = 2;
 constexpr int32_t kWrapTrianglesKey = 2;
@@ -49,6 +49,7 @@ constexpr size_t kDotScanLimit = 256;
 
 ModelsState& ms() { return core::state().models; }
 ui::UiState& uis() { return core::state().ui; }
+render::ViewState& view() { return core::state().view; }
 
 std::string gea_of(const std::string& model_path) { return base::change_extension(model_path, "gea"); }
 
@@ -68,11 +69,13 @@ bool keep_leftover_changes(const std::string& gea) {
 void reset_per_model_state() {
   ModelsState& s = ms();
   ui::UiState& u = uis();
+  render::ViewState& v = view();
   model::apply_default_settings(s.model.settings);
-  u.model_scale = -1.0f;
-  u.draw_mode = kNormalDrawMode;
+  u.model_scale = v.model_scale = -1.0f;
+  u.draw_mode = v.draw_mode = kNormalDrawMode;
   u.pixel_unit = kInitialPixelUnit;
-  u.pan_offset = {0, 0, 0};
+  u.pan_offset = v.pan = {0, 0, 0};
+  v.repaint_kind = render::kRepaintFromMode;
   if (s.hooks.reset_per_model) s.hooks.reset_per_model(s.placeholder);
 }
 
@@ -89,6 +92,20 @@ bool has_model_record(store::RecordStore& st) {
   store::IndexEntry e;
   return st.entry_count() > model::kModelRecord && st.read_entry(model::kModelRecord, e) >= 0 &&
          e.data_pointer >= 0;
+}
+
+// The stored settings become the view's: rotation, pan offset, colours and lights,
+// and the 0..255 colour triple of the sliders (truncated).
+void apply_settings_to_view(const model::ModelSettings& m) {
+  render::ViewState& v = view();
+  v.rotation = uis().view_rotation = m.view;
+  v.pan = uis().pan_offset = m.offset;
+  v.model_colour = m.colour;
+  v.light = m.light;
+  v.background_colour = m.background;
+  v.spot = m.spot;
+  v.ambient_light = int(m.ambient);
+  for (size_t k = 0; k < 3; ++k) v.slider[k] = int(m.colour[k] * 255.0f);
 }
 
 // Steps a-h of an open: checks the path, imports a .wrl, opens or creates the store
@@ -139,8 +156,7 @@ int prepare_store(std::string& path) {
     return kOpenFailed;
   }
   model::load_settings(st, s.model.settings);
-  uis().pan_offset = s.model.settings.offset;
-  uis().view_rotation = s.model.settings.view;
+  apply_settings_to_view(s.model.settings);
   st.fix_up_motion_records();
   return result;
 }
@@ -205,8 +221,25 @@ void open_failed(std::string& path) {
   s.store_path.clear();
 }
 
+// The scene redraw, when there is a model window to draw into.
 void redraw_scene(int kind) {
-  if (uis().hooks.redraw_scene) uis().hooks.redraw_scene(kind);
+  if (platform::model_window_exists()) render::scene_redraw(view(), kind);
+}
+
+// Puts back the view values a placeholder load changed (the model it shows stays).
+void restore_view_values(const render::ViewState& kept) {
+  render::ViewState& v = view();
+  v.rotation = kept.rotation;
+  v.model_scale = kept.model_scale;
+  v.pan = kept.pan;
+  v.draw_mode = kept.draw_mode;
+  v.light = kept.light;
+  v.spot = kept.spot;
+  v.ambient_light = kept.ambient_light;
+  v.background_colour = kept.background_colour;
+  v.model_colour = kept.model_colour;
+  v.slider = kept.slider;
+  v.repaint_kind = kept.repaint_kind;
 }
 
 }  // namespace
@@ -247,13 +280,14 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
   u.picture_shown = kShownOperation;
   u.model_open = 1;
   u.model_store = s.store.get();
+  view().model = &s.model;
   s.model_shown = 1;
   platform::raise_frame();
   if (s.first_open == 1) {
-    redraw_scene(kRedrawLight);
-    redraw_scene(kRedrawLight);
+    view().light = s.model.settings.light;
+    if (platform::model_window_exists()) render::redraw_twice_for_light(view());
   }
-  s.default_scale = u.model_scale;
+  s.default_scale = view().model_scale;
   s.first_open = 1;
   u.picture_shown = kShownIdle;
   return result;
@@ -290,7 +324,7 @@ void close_model_files() {
   if (s.compress && !gea.empty()) compress_model(gea);
   free_model_arrays();
   if (s.hooks.release_background) s.hooks.release_background();
-  if (uis().hooks.recreate_model_window) uis().hooks.recreate_model_window();
+  if (platform::model_window_exists()) render::recreate_model_window(view());
   s.model_shown = 0;
   uis().model_open = 0;
   uis().model_store = nullptr;
@@ -305,6 +339,7 @@ void free_model_arrays() {
   s.model.settings = settings;
   s.model_loaded = false;
   s.triangle_count = 0;
+  view().model = nullptr;
 }
 
 int save_model() {
@@ -317,16 +352,16 @@ int save_model_view() {
   ModelsState& s = ms();
   if (!s.store || !s.store->is_open()) return -1;
   store::RecordStore& st = *s.store;
-  const ui::UiState& u = uis();
+  const render::ViewState& v = view();
   auto put = [&](int32_t key, std::span<const float> values) {
     return st.replace_sub_record(model::kModelRecord, std::span<const int32_t>(&key, 1), values) >= 0;
   };
-  const float scale = u.model_scale;
-  const float ambient = s.model.settings.ambient;
-  bool ok = put(model::kViewKey, u.view_rotation);
+  const float scale = v.model_scale;
+  const float ambient = float(v.ambient_light);
+  bool ok = put(model::kViewKey, v.rotation);
   ok = put(model::kScaleKey, std::span<const float>(&scale, 1)) && ok;
   ok = put(model::kAmbientKey, std::span<const float>(&ambient, 1)) && ok;
-  ok = put(model::kOffsetKey, u.pan_offset) && ok;
+  ok = put(model::kOffsetKey, v.pan) && ok;
   if (!ok) return -1;
   base::message(kMessageDataSaved);
   return 0;
@@ -343,8 +378,8 @@ int set_model_display_size() {
     base::message(kMessageNotPositive);
     return -1;
   }
-  u.model_scale = u.pixel_unit * value / s.model.size * u.model_scale;
-  redraw_scene(0);
+  view().model_scale = u.model_scale = u.pixel_unit * value / s.model.size * view().model_scale;
+  redraw_scene(render::kRedrawPlain);
   return 0;
 }
 
@@ -374,7 +409,8 @@ int load_placeholder(std::string& path) {
   ModelsState& s = ms();
   ui::UiState& u = uis();
   if (s.hooks.save_display_settings) s.hooks.save_display_settings();
-  const auto view = u.view_rotation;
+  const render::ViewState kept_view = view();
+  const auto rotation = u.view_rotation;
   const auto pan = u.pan_offset;
   const float scale = u.model_scale, pixel_unit = u.pixel_unit;
   const int draw_mode = u.draw_mode;
@@ -388,14 +424,15 @@ int load_placeholder(std::string& path) {
   const int result = open_model(nt, false);
   if (result < 0) base::message(kMessagePlaceholderMissing);
   else path = nt;
-  u.view_rotation = view;
+  restore_view_values(kept_view);
+  u.view_rotation = rotation;
   u.pan_offset = pan;
   u.model_scale = scale;
   u.pixel_unit = pixel_unit;
   u.draw_mode = draw_mode;
   s.model.settings = settings;
   if (s.hooks.restore_display_settings) s.hooks.restore_display_settings();
-  redraw_scene(0);
+  redraw_scene(render::kRedrawPlain);
   if (s.hooks.set_texture_count) s.hooks.set_texture_count(textures);
   s.placeholder = false;
   return result;
@@ -408,7 +445,7 @@ int load_placeholder_over_current() {
   const int kept_count = s.triangle_count;
   std::shared_ptr<store::RecordStore> kept_store = std::move(s.store);
   const std::string kept_gea = s.store_path, kept_copy = s.working_copy;
-  const float kept_scale = uis().model_scale;
+  const float kept_scale = view().model_scale;
   const float kept_default = s.default_scale;
   const int kept_first = s.first_open;
   s.model = model::ModelState{};
@@ -425,7 +462,8 @@ int load_placeholder_over_current() {
   s.store = std::move(kept_store);
   s.store_path = kept_gea;
   s.working_copy = kept_copy;
-  uis().model_scale = kept_scale;
+  view().model_scale = uis().model_scale = kept_scale;
+  view().model = s.model_loaded ? &s.model : nullptr;
   uis().model_store = s.store.get();
   uis().model_open = s.model_loaded ? 1 : 0;
   s.default_scale = kept_default;

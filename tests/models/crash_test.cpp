@@ -108,11 +108,13 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
     } else {
       close_model(path);
     }
+    const char done = 'd';
+    if (::write(ready_fd, &done, 1) != 1) _exit(6);
     _exit(0);
   }
 
-  // Forks the child; kills it delay after it reported ready (never when delay is negative).
-  // Returns the child's exit code, or -1 when it was killed.
+  // Forks the child; kills it delay after it reported ready (never when delay is negative;
+  // took then receives how long the operation ran). The child's exit code, or -1 when killed.
   int run_child(std::chrono::microseconds delay, std::chrono::microseconds* took = nullptr) {
     int fds[2];
     if (::pipe(fds) != 0) return -100;
@@ -125,14 +127,15 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
     char ready = 0;
     const bool got = ::read(fds[0], &ready, 1) == 1;
     const auto start = std::chrono::steady_clock::now();
-    ::close(fds[0]);
     if (got && delay.count() >= 0) {
       ::usleep(useconds_t(delay.count()));
       ::kill(pid, SIGKILL);
+    } else if (got && ::read(fds[0], &ready, 1) == 1 && took) {
+      *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     }
+    ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (took) *took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     if (WIFSIGNALED(status)) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -100;
   }
