@@ -17,6 +17,7 @@
 #include "model/model_file.h"
 #include "model/model_record.h"
 #include "import/importer.h"
+#include "import/texture_pass.h"
 #include "models/working_copy.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
@@ -274,7 +275,8 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
   write_wrap_sides(st, s.model.model);
   model::prepare_uv_cache(s.model);
   model::compute_centres_and_box(s.model);
-  if (created && s.hooks.import_texture_pass) s.hooks.import_texture_pass(s.model, st);
+  if (created && s.import.texture_pass_pending && s.import.model_path == path)
+    import::run_texture_pass(s.import, s.model, st);
 
   ui::UiState& u = uis();
   u.picture_shown = kShownOperation;

@@ -33,8 +33,6 @@ struct ModelsHooks {
   // current motion and path, depth polygon lists; the texture list unless
   // placeholder is set).
   std::function<void(bool placeholder)> reset_per_model;
-  // The open flow's import texture and colour pass on a model's first open.
-  std::function<void(model::ModelState& model, store::RecordStore& store)> import_texture_pass;
   // Reloads every texture record's picture and draws the scene with them.
   std::function<void()> reload_textures;
   // Number of texture slots in use, and hiding or restoring that count (placeholder loads).

@@ -184,6 +184,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, Extensions,
                          ::testing::Values(ExtensionCase{"BOX.TRI", false}, ExtensionCase{"Box.Tri", false},
                                            ExtensionCase{"SCENE.WRL", true}));
 
+TEST_F(OpenFlow, TexturedSampleImportGetsItsTextureRecordOnce) {
+  for (const char* f : {"crate.wrl", "crate.bmp"})
+    fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/" + f, dir_ + "/" + f);
+  std::string path = dir_ + "/crate.wrl";
+  s().import_mode = 3;
+  s().first_open = 0;
+  ASSERT_EQ(open_model_pass(path, ui::kFileVrml, false), kStoreCreated);
+  EXPECT_EQ(path, dir_ + "/crate.tri");
+  EXPECT_EQ(s().triangle_count, 12);
+  auto texture_records = [&] {
+    int n = 0;
+    for (int r = 2; r <= s().store->entry_count(); ++r) {
+      store::IndexEntry e;
+      if (s().store->read_entry(r, e) >= 0 && !e.deleted() && e.kind() == 6) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(texture_records(), 1);
+  s().import_mode = 0;
+  close_model(path);
+  path = dir_ + "/crate.tri";
+  ASSERT_EQ(open_model(path, false), kStoreExisted);
+  EXPECT_EQ(texture_records(), 1);
+  EXPECT_FALSE(core::state().models.import.texture_pass_pending);
+}
+
 TEST_F(OpenFlow, RefusedPathsTouchNoFile) {
   struct Case {
     std::string path;
