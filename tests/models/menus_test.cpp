@@ -143,5 +143,30 @@ TEST_F(Menus, CancelledImportKeepsTheOpenModelAndTheMenu) {
   EXPECT_EQ(dialogs_, 0);
 }
 
+// Posts the keys of typing s, then Enter.
+void type(const std::string& s) {
+  for (char c : s) qortest::post_key(c == '-' ? platform::kVkMinus : c, std::string(1, c));
+  qortest::post_key(platform::kVkReturn, "\r");
+}
+
+TEST_F(Menus, DisplaySizeZoomsToTheTypedSizeAndRefusesZeroOrLess) {
+  open_grid();
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  for (const Case& c : {Case{"0", true}, Case{"-5", true}, Case{"200", false}}) {
+    SCOPED_TRACE(c.typed);
+    core::state().view.model_scale = 2.0f;
+    core::state().ui.pixel_unit = 0.05f;
+    messages_.clear();
+    type(c.typed);
+    EXPECT_EQ(set_model_display_size(), c.refused ? -1 : 0);
+    const float size = core::state().models.model.size;
+    EXPECT_EQ(messages_, c.refused ? std::vector<int>{kMessageNotPositive} : std::vector<int>{});
+    EXPECT_FLOAT_EQ(core::state().view.model_scale, c.refused ? 2.0f : 0.05f * 200 / size * 2.0f);
+  }
+}
+
 }  // namespace
 }  // namespace models
