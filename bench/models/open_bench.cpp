@@ -70,6 +70,7 @@ void BM_OpenFirstTime(benchmark::State& state) {
     }
   }
   state.counters["triangles"] = 131000;
+  state.counters["store_bytes"] = double(fs::file_size(dir / "torus.geb"));
   fs::remove_all(dir);
 }
 BENCHMARK(BM_OpenFirstTime)->Unit(benchmark::kMillisecond);
