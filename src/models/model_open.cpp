@@ -132,8 +132,9 @@ int prepare_store(std::string& path) {
   if (tidy_leftovers(gea) == Leftover::kUnsavedChanges) settle_working_copy(gea, keep_leftover_changes(gea));
   if (!s.store) s.store = std::make_shared<store::RecordStore>();
   store::RecordStore& st = *s.store;
+  // A store still open from an earlier model keeps its changes.
+  commit_working_copy(s, false);
   st.close();
-  s.working_copy.clear();
   s.store_path = gea;
   arm_working_copy(s);
   int result = kStoreExisted;
