@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wiring.h"
 #include "platform/app.h"
 #include "platform/frame.h"
 #include "shell/options.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::set_snapshot_path(options.snapshot);
+  app::install_subsystems();
   if (!options.document.empty()) platform::open_document_through_frame(options.document);
   shell::run_program(options);
 }

@@ -72,10 +72,10 @@ void reset_per_model_state() {
   ui::UiState& u = uis();
   render::ViewState& v = view();
   model::apply_default_settings(s.model.settings);
-  u.model_scale = v.model_scale = -1.0f;
-  u.draw_mode = v.draw_mode = kNormalDrawMode;
+  v.model_scale = -1.0f;
+  v.draw_mode = kNormalDrawMode;
   u.pixel_unit = kInitialPixelUnit;
-  u.pan_offset = v.pan = {0, 0, 0};
+  v.pan = {0, 0, 0};
   v.repaint_kind = render::kRepaintFromMode;
   if (s.hooks.reset_per_model) s.hooks.reset_per_model(s.placeholder);
 }
@@ -99,8 +99,8 @@ bool has_model_record(store::RecordStore& st) {
 // and the 0..255 colour triple of the sliders (truncated).
 void apply_settings_to_view(const model::ModelSettings& m) {
   render::ViewState& v = view();
-  v.rotation = uis().view_rotation = m.view;
-  v.pan = uis().pan_offset = m.offset;
+  v.rotation = m.view;
+  v.pan = m.offset;
   v.model_colour = m.colour;
   v.light = m.light;
   v.background_colour = m.background;
@@ -280,7 +280,7 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
     import::run_texture_pass(s.import, s.model, st);
 
   ui::UiState& u = uis();
-  u.picture_shown = kShownOperation;
+  view().picture_shown = kShownOperation;
   u.model_open = 1;
   u.model_store = s.store.get();
   view().model = &s.model;
@@ -292,7 +292,7 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
   }
   s.default_scale = view().model_scale;
   s.first_open = 1;
-  u.picture_shown = kShownIdle;
+  view().picture_shown = kShownIdle;
   return result;
 }
 
@@ -381,7 +381,7 @@ int set_model_display_size() {
     base::message(kMessageNotPositive);
     return -1;
   }
-  view().model_scale = u.model_scale = u.pixel_unit * value / s.model.size * view().model_scale;
+  view().model_scale = u.pixel_unit * value / s.model.size * view().model_scale;
   redraw_scene(render::kRedrawPlain);
   return 0;
 }
@@ -413,10 +413,7 @@ int load_placeholder(std::string& path) {
   ui::UiState& u = uis();
   if (s.hooks.save_display_settings) s.hooks.save_display_settings();
   const render::ViewState kept_view = view();
-  const auto rotation = u.view_rotation;
-  const auto pan = u.pan_offset;
-  const float scale = u.model_scale, pixel_unit = u.pixel_unit;
-  const int draw_mode = u.draw_mode;
+  const float pixel_unit = u.pixel_unit;
   const model::ModelSettings settings = s.model.settings;
   const int textures = s.hooks.texture_count ? s.hooks.texture_count() : 0;
   if (s.hooks.set_texture_count) s.hooks.set_texture_count(0);
@@ -428,11 +425,7 @@ int load_placeholder(std::string& path) {
   if (result < 0) base::message(kMessagePlaceholderMissing);
   else path = nt;
   restore_view_values(kept_view);
-  u.view_rotation = rotation;
-  u.pan_offset = pan;
-  u.model_scale = scale;
   u.pixel_unit = pixel_unit;
-  u.draw_mode = draw_mode;
   s.model.settings = settings;
   if (s.hooks.restore_display_settings) s.hooks.restore_display_settings();
   redraw_scene(render::kRedrawPlain);
@@ -465,7 +458,7 @@ int load_placeholder_over_current() {
   s.store = std::move(kept_store);
   s.store_path = kept_gea;
   s.working_copy = kept_copy;
-  view().model_scale = uis().model_scale = kept_scale;
+  view().model_scale = kept_scale;
   view().model = s.model_loaded ? &s.model : nullptr;
   uis().model_store = s.store.get();
   uis().model_open = s.model_loaded ? 1 : 0;

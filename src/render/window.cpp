@@ -20,13 +20,19 @@ bool recreate_model_window(ViewState& v) {
   return true;
 }
 
-bool apply_window_size(ViewState& v, int width, int height) {
-  if (width == v.last_width && height == v.last_height) return false;
+void note_window_size(ViewState& v, int width, int height) {
   v.window_width = width;
   v.window_height = height;
   v.last_width = width;
   v.last_height = height;
   v.projected_area = {float(-width / 2), float(-height / 2), float(width), float(height)};
+  forget_model_lists(v);
+  v.frame_counter = 1;
+}
+
+bool apply_window_size(ViewState& v, int width, int height) {
+  if (width == v.last_width && height == v.last_height) return false;
+  note_window_size(v, width, height);
 
   if (v.background && v.hooks.refit_background) v.hooks.refit_background(width, height);
   const bool textured = v.hooks.texture_count && v.hooks.texture_count() > 0;

@@ -18,6 +18,10 @@ bool recreate_model_window(ViewState& v);
 // unchanged, else re-creates the model window and redraws. True when it changed.
 bool apply_window_size(ViewState& v, int width, int height);
 
+// Records a drawing area of width x height whose model window was just made
+// by someone else (the shell at start-up), without making it again.
+void note_window_size(ViewState& v, int width, int height);
+
 // Measures the view (less the menu strip) and follows its size; called from
 // the main loop and the pointer wait. True when the size changed.
 bool check_window_size(ViewState& v);

@@ -46,7 +46,7 @@ void dismiss_welcome_picture() {
   bool background = hooks().background_named && hooks().background_named();
   if (background || !s.picture) return;
   s.picture.reset();
-  core::state().ui.picture_shown = kPictureShownIdle;
+  core::state().view.picture_shown = kPictureShownIdle;
   s.welcome_dismissed = 1;
 }
 
@@ -162,7 +162,7 @@ void workspace_reset(std::string& name) {
   release_model_memory(name, kKeepModelWindow);
   close_model();
   model_window(kDestroyModelWindow);
-  core::state().ui.picture_shown = kPictureShownWelcome;
+  core::state().view.picture_shown = kPictureShownWelcome;
   if (hooks().mark_first_drawing) hooks().mark_first_drawing();
   model_window(kCreateModelWindow);
 }

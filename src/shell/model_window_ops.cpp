@@ -26,6 +26,7 @@ bool model_window(int op) {
   int h = view.bottom - view.top;
   int m = kModelWindowMargin;
   if (!platform::create_model_window(m, m, w - 2 * m, h - 2 * m)) return false;
+  if (hooks().model_window_created) hooks().model_window_created(w, h);
   // Showing a new window paints it at once, before any queued input is handled.
   paint_model_window();
   return true;

@@ -135,7 +135,8 @@ void dispatch(const platform::Message& m) {
       shut_down();
     case platform::MsgType::kCommand:
       if (m.command == platform::cmd::kAppExit) shut_down();
-      platform::default_command(m.command);
+      if (hooks().handle_command) hooks().handle_command(m.command);
+      else platform::default_command(m.command);
       return;
     case platform::MsgType::kPaint:
       if (m.target == platform::MsgTarget::kModelWindow) paint_model_window();

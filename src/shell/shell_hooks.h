@@ -25,11 +25,15 @@ struct ShellHooks {
   // Repaints the model window (the scene's drawing passes). Empty: the shell
   // shows the welcome picture while it is due.
   std::function<void()> repaint_model_window;
+  // Tells the scene that a model window for a drawing area of w x h was made.
+  std::function<void(int w, int h)> model_window_created;
   // Marks the next scene drawing as the first one (full GL set-up after a new context).
   std::function<void()> mark_first_drawing;
   // Runs the submenu of a main menu item (1 Models, 2 Import, 3 Backgrounds,
   // 4 Animations, 5 Publish, 9 Demo) with the name buffer; its result.
   std::function<int(int item, std::string& name)> run_submenu;
+  // Runs a pull-down or toolbar command. Empty: the frame's own behaviour only.
+  std::function<void(int id)> handle_command;
 };
 
 // The installed hooks.

@@ -36,7 +36,7 @@ void size_frame_for_welcome() {
 void show_welcome_picture_if_due() {
   const ShellState& s = core::state().shell;
   bool background = hooks().background_named && hooks().background_named();
-  if (core::state().ui.picture_shown == kPictureShownWelcome && !background && !s.welcome_dismissed)
+  if (core::state().view.picture_shown == kPictureShownWelcome && !background && !s.welcome_dismissed)
     show_welcome_picture();
 }
 

@@ -47,6 +47,7 @@ int stop_playback(const char* why) {
   std::fprintf(stderr, "QOR batch: playback ended at byte %zu: %s\n", batch().position, why);
   batch().mode = kBatchOff;
   batch().playback_stopped = true;
+  if (batch().on_playback_stopped) batch().on_playback_stopped();
   return kBatchReadFailed;
 }
 

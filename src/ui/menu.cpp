@@ -91,7 +91,7 @@ std::vector<std::vector<Line>> parse_items(std::string_view text, int count) {
 bool has_ink(const std::string& s) { return s.find_first_not_of(' ') != std::string::npos; }
 
 // Batch playback shows every menu, so that a replayed run can be watched.
-bool menus_hidden() { return (st().menus_hidden || st().draw_mode < 0) && !batch_playing(); }
+bool menus_hidden() { return (st().menus_hidden || core::state().view.draw_mode < 0) && !batch_playing(); }
 
 // In playback, a replayed point outside the item column carries the recorded
 // choice in its last byte: '1' and '2' are plain button codes (keep waiting),

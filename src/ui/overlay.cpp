@@ -121,7 +121,7 @@ void projection_size(int& w, int& h) {
 
 // q = R-transpose . p (R row by row).
 void rotate_transposed(const float p[3], float q[3]) {
-  const auto& r = st().view_rotation;
+  const auto& r = core::state().view.rotation;
   for (int j = 0; j < 3; ++j) q[j] = r[j] * p[0] + r[3 + j] * p[1] + r[6 + j] * p[2];
 }
 
@@ -133,7 +133,7 @@ platform::Point to_screen(float qx, float qy) {
 }
 
 void with_pan(const float p[3], float out[3]) {
-  for (int i = 0; i < 3; ++i) out[i] = p[i] + st().pan_offset[i];
+  for (int i = 0; i < 3; ++i) out[i] = p[i] + core::state().view.pan[i];
 }
 
 }  // namespace
@@ -200,7 +200,7 @@ void cross(int x, int y, int pen) { raw_cross(x, y, pen_for(pen)); }
 platform::Point project(const float p[3]) {
   float q[3];
   rotate_transposed(p, q);
-  const auto& r = st().view_rotation;
+  const auto& r = core::state().view.rotation;
   return to_screen(q[0] + r[9], q[1] + r[10]);
 }
 
@@ -229,7 +229,7 @@ platform::Point contrast_cross(const float p[3], bool clamp) {
 void point_marker(const float p[3]) {
   float q[3];
   with_pan(p, q);
-  if (st().shaded_mode) contrast_cross(q, false);
+  if (core::state().view.shaded_mode) contrast_cross(q, false);
   else projected_cross(q, kPenGreen);
 }
 
@@ -265,7 +265,7 @@ int curve(int kind, const float* data, std::span<float> out) {
     return 0;
   }
   if (!st().hooks.evaluate_curve) return 0;
-  int pen = st().shaded_mode ? kPenLightGrey : kPenCurrent;
+  int pen = core::state().view.shaded_mode ? kPenLightGrey : kPenCurrent;
   int stored = 0;
   float prev[3] = {0, 0, 0};
   for (int i = 0; i < kCurveSamples; ++i) {
@@ -335,7 +335,7 @@ void colour_swatch(platform::Rect r, const float rgb[3]) {
 void set_overlay_pen(int code) { st().overlay_pen = code; }
 
 void tint() {
-  if (st().shaded_mode) {
+  if (core::state().view.shaded_mode) {
     if (st().hooks.redraw_scene) st().hooks.redraw_scene(0);
     return;
   }

@@ -105,7 +105,7 @@ int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
       result = kWaitLeftRelease;
       done = true;
     } else {
-      if (is_press(m.type) && p.x >= drawing_width() && !u.keep_repaint) u.picture_shown = -2;
+      if (is_press(m.type) && p.x >= drawing_width() && !u.keep_repaint) core::state().view.picture_shown = -2;
       bool consider_drag = drag;
       if (u.arrow_key_mode > 0 && m.type == MsgType::kKeyUp) {
         if (m.key >= platform::kVkLeft && m.key <= platform::kVkDown) {
@@ -221,7 +221,7 @@ int aspect_test() {
 void model_window_size_check() {
   UiState& u = st();
   if (u.operation_code == 4) return;
-  if (aspect_test() == -1 && u.shaded_mode && u.aspect_warning_armed) {
+  if (aspect_test() == -1 && core::state().view.shaded_mode && u.aspect_warning_armed) {
     base::message(kMsgWindowTooWide);
     u.aspect_warning_armed = 0;
   }
@@ -234,8 +234,8 @@ void model_window_size_check() {
   }
   // The pixel unit only follows a computed scale and a real window: a scale of -1
   // (not computed yet) or an empty window would make it negative or infinite.
-  if (u.model_scale > 0.0f && w > 0)
-    u.pixel_unit = float(0.01229 / (double(u.model_scale) * 0.0036231885) / (double(w) * 0.0016891892));
+  if (core::state().view.model_scale > 0.0f && w > 0)
+    u.pixel_unit = float(0.01229 / (double(core::state().view.model_scale) * 0.0036231885) / (double(w) * 0.0016891892));
 }
 
 void busy_notice(int kind) {

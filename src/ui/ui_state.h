@@ -81,17 +81,12 @@ struct UiState {
   int status_column = 0;   // column of status text kind 12 (8 pixels each)
   int aspect_warning_armed = 1;  // message 74 may be shown (armed again when the window changes)
 
-  // Values of the view and scene that the projected overlays read. The view and
-  // scene subsystems own them; they live here until those subsystems exist.
-  int draw_mode = 3;          // negative while the scene is being rebuilt: menus are stored only
-  int shaded_mode = 0;        // 1 shaded display mode, 0 polygon mode
+  // Values the overlays read that belong to no other subsystem yet. The view
+  // itself (rotation, pan, scale, draw and display modes, picture-shown state)
+  // is the render subsystem's.
   int model_open = 0;         // a model is open
   int background_shown = 0;   // a background picture is shown
   int texture_active = 0;     // a texture is active (its thumbnail goes under the menu)
-  int picture_shown = -1;     // steers the model window repaint; -2 skips the next one
-  std::array<float, 12> view_rotation{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};  // R row by row, eye T
-  std::array<float, 3> pan_offset{};
-  float model_scale = 1.0f;
   float pixel_unit = 0.05f;   // model length of one drawing-area pixel
   int projection_size[2] = {0, 0};  // drawing area W0, H0 at the last window change (0: current)
   store::RecordStore* model_store = nullptr;  // the open model's record store (motion names)

@@ -77,7 +77,7 @@ int entry_once(std::string_view prompt, std::string& text, int count, std::span<
   const int x = drawing_width() + kBoxLeft, h = drawing_height();
   const int tx = x + kTextInset, ty = h - kTextTop;
   if (options.input == 0) {
-    surface().text(tx, ty, u.draw_mode < 0 ? std::string_view("Wait") : std::string_view(u.entry_default),
+    surface().text(tx, ty, core::state().view.draw_mode < 0 ? std::string_view("Wait") : std::string_view(u.entry_default),
                    platform::kTextSmall, u.text_colour);
     platform::update_view();
     return 0;

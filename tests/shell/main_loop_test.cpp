@@ -112,7 +112,7 @@ TEST_F(MainLoop, TheFirstChoiceDismissesTheWelcomePictureAndStopsItsSound) {
   EXPECT_EQ(picture_during_submenu, std::optional<bool>(false));
   EXPECT_EQ(s.welcome_dismissed, 1);
   EXPECT_EQ(s.welcome_sound_playing, 0);
-  EXPECT_EQ(core::state().ui.picture_shown, 0);
+  EXPECT_EQ(core::state().view.picture_shown, 0);
 }
 
 TEST_F(MainLoop, ANamedBackgroundKeepsItsPicture) {
@@ -154,11 +154,11 @@ TEST_F(MainLoop, WorkspaceResetShowsTheWelcomePictureAgainInANewWindow) {
   int first_drawing = 0;
   shell::hooks().mark_first_drawing = [&] { ++first_drawing; };
   std::string name = "car.tri";
-  core::state().ui.picture_shown = 0;
+  core::state().view.picture_shown = 0;
   shell::workspace_reset(name);
   EXPECT_TRUE(name.empty());
   EXPECT_TRUE(platform::model_window_exists());
-  EXPECT_EQ(core::state().ui.picture_shown, -1);
+  EXPECT_EQ(core::state().view.picture_shown, -1);
   EXPECT_EQ(first_drawing, 1);
 }
 

@@ -163,14 +163,14 @@ TEST_F(PointerWaitTest, PressInTheMenuStripSkipsOneModelWindowRepaint) {
   post({MsgType::kLeftUp, kW + 10, 40});
   int p[2] = {0, 0};
   ui::pointer_wait(MsgTarget::kView, p, 1);
-  EXPECT_EQ(u().picture_shown, -2);
+  EXPECT_EQ(core::state().view.picture_shown, -2);
 
-  u().picture_shown = 1;
+  core::state().view.picture_shown = 1;
   u().keep_repaint = 1;
   post({MsgType::kLeftDown, kW + 10, 40});
   post({MsgType::kLeftUp, kW + 10, 40});
   ui::pointer_wait(MsgTarget::kView, p, 1);
-  EXPECT_EQ(u().picture_shown, 1);
+  EXPECT_EQ(core::state().view.picture_shown, 1);
 }
 
 TEST_F(PointerWaitTest, EveryMessageIsPassedOnOnce) {
@@ -230,12 +230,12 @@ TEST(PointerHelpers, SizeCheckSetsThePixelUnitAndWarnsOnceAboutAWideWindow) {
   auto& ui_state = core::state().ui;
   shell.drawing_width = 592;
   shell.drawing_height = 400;
-  ui_state.model_scale = 2.0f;
+  core::state().view.model_scale = 2.0f;
   ui::model_window_size_check();
   EXPECT_NEAR(ui_state.pixel_unit, 0.01229 / (2.0 * 0.0036231885) / (592 * 0.0016891892), 1e-7);
 
   // A scale not computed yet leaves the pixel unit alone.
-  ui_state.model_scale = -1.0f;
+  core::state().view.model_scale = -1.0f;
   ui::model_window_size_check();
   EXPECT_GT(ui_state.pixel_unit, 0.0f);
 
@@ -245,7 +245,7 @@ TEST(PointerHelpers, SizeCheckSetsThePixelUnitAndWarnsOnceAboutAWideWindow) {
     return 1;
   });
   shell.drawing_width = 4100;
-  ui_state.shaded_mode = 1;
+  core::state().view.shaded_mode = 1;
   ui::model_window_size_check();
   ui::model_window_size_check();
   base::set_message_handler({});
