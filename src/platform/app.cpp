@@ -1,6 +1,7 @@
 #include "platform/app.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPixmap>
 
 #include <cstdio>
@@ -61,6 +62,11 @@ bool write_snapshot(const std::string& path) {
   // The whole frame (menu bar, toolbar, view, status bar) as it looks now.
   if (frame()) return frame()->grab().save(QString::fromStdString(path), "PNG");
   return view_surface().save_png(path);
+}
+
+bool is_headless() {
+  const QString name = QGuiApplication::platformName();
+  return name == "offscreen" || name == "minimal";
 }
 
 bool has_frame() { return frame() != nullptr; }

@@ -14,6 +14,10 @@ bool create_application(int& argc, char** argv, bool show_frame = true);
 // Creates only the application object (tests and tools that need no window).
 void create_headless_application(int& argc, char** argv);
 
+// Whether the program runs without a screen (the offscreen platform): nobody
+// can answer a dialog or click.
+bool is_headless();
+
 // Whether create_application made a frame.
 bool has_frame();
 
