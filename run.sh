@@ -13,8 +13,14 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offs
   exec build/release/bin/qor "$@"
 fi
 
+# The tour opens the sample car, saves its view, opens the dusk picture behind
+# it, and leaves; it works on copies so the samples stay as they are.
 export QT_QPA_PLATFORM=offscreen
-snapshot="$PWD/build/release/qor-snapshot.png"
-rm -f "$snapshot"
-build/release/bin/qor --tour --snapshot "$snapshot" "$@"
+root="$PWD"
+work="$root/build/release/tour"
+snapshot="$root/build/release/qor-snapshot.png"
+rm -rf "$work" "$snapshot"
+mkdir -p "$work"
+cp samples/car.tri samples/backgrounds/dusk.bmp "$work"/
+(cd "$work" && "$root/build/release/bin/qor" --tour --snapshot "$snapshot" "$@")
 echo "$snapshot"

@@ -117,7 +117,15 @@ bool run_document_loop() {
 void paint_view() {
   ShellState& s = core::state().shell;
   ++s.paint_counter;
-  if (apply_window_fit_request() && hooks().redisplay_background) hooks().redisplay_background();
+  if (apply_window_fit_request()) {
+    // The scene follows the new size now: a replayed session may not wait for
+    // input (where the size is checked otherwise) before it draws again.
+    // The scene's own size check refits the background and draws the model over it.
+    const ui::UiHooks& ui_hooks = core::state().ui.hooks;
+    const bool scene_followed =
+        platform::model_window_exists() && ui_hooks.check_window_size && ui_hooks.check_window_size();
+    if (!scene_followed && hooks().redisplay_background) hooks().redisplay_background();
+  }
   if (!platform::model_window_exists()) return;
   ui::redraw_current_menu();
   if (core::state().ui.main_menu_showing) ui::draw_main_menu_markers();

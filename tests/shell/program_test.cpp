@@ -138,12 +138,26 @@ TEST(Program, ADocumentOnTheCommandLineGetsItsOwnRunBeforeTheNormalOne) {
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
 }
 
+// The tour opens the sample car, saves its view, puts the dusk picture behind
+// it and leaves through Advanced Modules and Exit, from a folder holding both.
 TEST(Program, TheTourPlaysByItself) {
   std::string dir = qortest::temp_folder("tour");
+  const std::string samples = std::string(QOR_SOURCE_DIR) + "/samples";
+  std::filesystem::copy_file(samples + "/car.tri", dir + "/car.tri");
+  std::filesystem::copy_file(samples + "/backgrounds/dusk.bmp", dir + "/dusk.bmp");
   QorRun r = run_qor({"--tour", "--snapshot", dir + "/tour.png"}, dir);
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(count_of(r.log, "message 98:"), 1u) << r.log;
-  expect_main_menu_snapshot(dir + "/tour.png");
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/car.gea"));
+  // The last screen: the car's grey body over the warm dusk picture.
+  const std::string png = dir + "/tour.png";
+  auto car_grey = [](platform::Rgb c) {
+    return c.r > 100 && c.r < 170 && std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 20;
+  };
+  auto dusk = [](platform::Rgb c) { return c.r > c.g + 40 || c.b > c.g + 30; };
+  EXPECT_GT(qortest::png_share(png, car_grey), 0.05);
+  EXPECT_GT(qortest::png_share(png, dusk), 0.15);
 }
 
 // In this process: start as `qor --record FILE` would, click items 6 and 7 of

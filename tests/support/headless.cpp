@@ -74,6 +74,18 @@ ImageDiff compare_pngs(const std::string& a, const std::string& b, int tolerance
   return compare(QImage(QString::fromStdString(a)), QImage(QString::fromStdString(b)), tolerance);
 }
 
+double png_share(const std::string& png_path, bool (*pick)(platform::Rgb)) {
+  QImage img = QImage(QString::fromStdString(png_path)).convertToFormat(QImage::Format_RGB32);
+  if (img.isNull()) return 0;
+  long hits = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      hits += pick({uint8_t(row[x] >> 16), uint8_t(row[x] >> 8), uint8_t(row[x])});
+  }
+  return double(hits) / (double(img.width()) * img.height());
+}
+
 std::string temp_folder(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / ("qor-test-" + std::to_string(getpid()) + "-" + name);
   std::filesystem::remove_all(dir);

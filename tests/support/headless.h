@@ -31,6 +31,9 @@ ImageDiff compare_with_png(const platform::Surface& s, const std::string& png_pa
 // Compares two PNG files.
 ImageDiff compare_pngs(const std::string& a, const std::string& b, int tolerance);
 
+// Share of a PNG's pixels for which `pick` is true (0 when the file cannot be read).
+double png_share(const std::string& png_path, bool (*pick)(platform::Rgb));
+
 // A fresh empty folder for one test's files.
 std::string temp_folder(const std::string& name);
 
