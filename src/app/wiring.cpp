@@ -1,6 +1,8 @@
 #include "app/wiring.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "background/background.h"
 #include "background/backgrounds_menu.h"
@@ -8,6 +10,8 @@
 #include "core/state.h"
 #include "models/model_open.h"
 #include "platform/app.h"
+#include "platform/surface.h"
+#include "model/model_state.h"
 #include "models/models_menu.h"
 #include "render/passes.h"
 #include "render/window.h"
@@ -15,6 +19,7 @@
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
 #include "ui/menu.h"
+#include "ui/overlay.h"
 #include "ui/message_catalogue.h"
 
 namespace app {
@@ -55,6 +60,23 @@ void install_batch_hooks() {
   };
 }
 
+// The polygon display mode: every live triangle's outline, projected with the
+// current view and drawn with the overlay pen (deleted triangles are skipped).
+void draw_model_outlines() {
+  const render::ViewState& v = core::state().view;
+  if (!v.model) return;
+  const std::vector<float>& m = v.model->model;
+  if (m.size() < size_t(model::kHeaderFloats)) return;
+  const size_t room = (m.size() - model::kHeaderFloats) / model::kTriangleFloats;
+  const size_t count = std::min(room, size_t(std::max(0.0f, m[model::kNtIndex])));
+  for (size_t t = 0; t < count; ++t) {
+    const float* rec = m.data() + model::kHeaderFloats + t * model::kTriangleFloats;
+    if (rec[0] == model::kUnset) continue;
+    for (int k = 0; k < 3; ++k) ui::projected_segment(rec + 3 * k, rec + 3 * ((k + 1) % 3), ui::kPenCurrent);
+  }
+  platform::update_view();
+}
+
 void install_view_hooks() {
   ui::UiHooks& u = core::state().ui.hooks;
   u.redraw_scene = [](int kind) { render::scene_redraw(core::state().view, kind); };
@@ -65,6 +87,8 @@ void install_view_hooks() {
     return true;
   };
   r.redraw_menu = [] { ui::redraw_current_menu(); };
+  r.draw_outlines = [] { ui::polygon_view(); };
+  u.draw_polygons = &draw_model_outlines;
   r.pixel_unit = [] { return core::state().ui.pixel_unit; };
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/state.h"
 #include "model/model_record.h"
+#include "platform/messages.h"
 #include "platform/model_window.h"
 #include "platform/system.h"
 #include "render/passes.h"
@@ -302,6 +303,11 @@ void change_drawing_mode(int mode) {
   }
   u.redraw_request = kRedrawRequestWindow;
   v.picture_shown = kShownOperation;
+  // Bringing the model window to the top repaints it in the new mode.
+  platform::Message paint;
+  paint.type = platform::MsgType::kPaint;
+  paint.target = platform::MsgTarget::kModelWindow;
+  platform::post_message(paint);
 }
 
 void restore_view() {

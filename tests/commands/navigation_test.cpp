@@ -151,7 +151,8 @@ TEST_F(PanNavigationTest, RedrawAndAbortRequestsEndThePanAndAreUsedUp) {
     EXPECT_EQ(commands::pan_view(), commands::kNavigated);
     EXPECT_EQ(ui().abort_request, 0);
     EXPECT_EQ(ui().redraw_request, commands::kNavPan);
-    EXPECT_EQ(platform::pending_messages(), 2u) << "the pan ended on the request";
+    // Polygon also queues the model window's repaint in the new mode.
+    EXPECT_EQ(platform::pending_messages(), cmd_id == cmd::kPolygon ? 3u : 2u) << "the pan ended on the request";
     platform::clear_messages();
   }
   EXPECT_NEAR(view().pan[0], 1.0f, 1e-6);
