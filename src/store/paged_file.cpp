@@ -61,15 +61,38 @@ PagedFile::Page* PagedFile::page(int64_t index) {
 
 bool PagedFile::read(int64_t pos, std::span<uint8_t> out) {
   if (fd_ < 0 || pos < 0 || int64_t(out.size()) > size_ - pos) return false;
+  // A long read takes the pages it finds in the cache from there and the others
+  // straight from the file, so a big record read once does not fill memory with pages.
+  const bool direct = out.size() >= kDirectRead;
   size_t done = 0;
   while (done < out.size()) {
-    int64_t at = pos + int64_t(done);
-    Page* p = page(at / kPageSize);
-    if (!p) return false;
-    int64_t off = at % kPageSize;
+    const int64_t at = pos + int64_t(done);
+    const int64_t off = at % kPageSize;
     size_t n = std::min(out.size() - done, size_t(kPageSize - off));
-    std::memcpy(out.data() + done, p->bytes.get() + off, n);
+    if (direct && !cached(at / kPageSize)) {
+      while (done + n < out.size() && !cached((at + int64_t(n)) / kPageSize))
+        n += std::min(out.size() - done - n, size_t(kPageSize));
+      if (!read_file(at, out.subspan(done, n))) return false;
+    } else {
+      Page* p = cached_page(at);
+      if (!p) return false;
+      std::memcpy(out.data() + done, p->bytes.get() + off, n);
+    }
     done += n;
+  }
+  return true;
+}
+
+bool PagedFile::read_file(int64_t pos, std::span<uint8_t> out) {
+  // Bytes past the end of the file on disk are zeros until a flush writes them.
+  const size_t on_disk = size_t(std::clamp<int64_t>(disk_size_ - pos, 0, int64_t(out.size())));
+  std::memset(out.data() + on_disk, 0, out.size() - on_disk);
+  size_t got = 0;
+  while (got < on_disk) {
+    ssize_t n = ::pread(fd_, out.data() + got, on_disk - got, off_t(pos + int64_t(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += size_t(n);
   }
   return true;
 }

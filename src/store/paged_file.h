@@ -59,6 +59,7 @@ class PagedFile {
   }
 
   // Copies bytes [pos, pos + out.size()) out; false past the end or on a failed read.
+  // Reads of kDirectRead bytes or more take pages not in the cache straight from the file.
   bool read(int64_t pos, std::span<uint8_t> out);
 
   // Writes bytes at pos (the file grows when they pass its end); false on a failed page load.
@@ -75,13 +76,19 @@ class PagedFile {
 
  private:
   static constexpr int64_t kPageSize = 64 * 1024;
+  static constexpr size_t kDirectRead = 16 * 1024;
   struct Page {
     std::unique_ptr<uint8_t[]> bytes;  // kPageSize bytes
     int64_t dirty_lo = 0;  // changed byte range within the page, empty when lo >= hi
     int64_t dirty_hi = 0;
   };
 
+  // The page with this index, loaded when needed; nullptr when loading failed.
   Page* page(int64_t index);
+  // True when the page with this index is in memory.
+  bool cached(int64_t index) const { return size_t(index) < pages_.size() && pages_[size_t(index)]; }
+  // Copies bytes straight from the file (zeros past its end on disk); false on a failed read.
+  bool read_file(int64_t pos, std::span<uint8_t> out);
   // The page holding pos, loaded when needed.
   Page* cached_page(int64_t pos) {
     const size_t index = size_t(pos / kPageSize);

@@ -316,13 +316,14 @@ uint32_t RecordStore::new_walk() {
   return visit_generation_;
 }
 
-void RecordStore::mark(int64_t block, uint32_t walk) {
+inline void RecordStore::mark(int64_t block, uint32_t walk) {
   size_t i = size_t((block - kDataHeaderSize) / kBlockSize);
-  if (i >= visit_marks_.size()) visit_marks_.resize(i + 1, 0);
+  if (i >= visit_marks_.size()) [[unlikely]]
+    visit_marks_.resize(i + 1, 0);
   visit_marks_[i] = walk;
 }
 
-bool RecordStore::valid_block(int64_t start) const {
+inline bool RecordStore::valid_block(int64_t start) const {
   return start >= kDataHeaderSize && (start - kDataHeaderSize) % kBlockSize == 0 &&
          start + kBlockSize <= data_->size();
 }
@@ -335,27 +336,43 @@ int64_t RecordStore::locate(int64_t pos, int64_t& block, int64_t& offset) {
   return 0;
 }
 
-int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
+inline int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
   const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
   int32_t cached = b < link_cache_.size() ? link_cache_[b] : kUnknownLink;
-  if (cached == kUnknownLink) {
-    uint8_t raw[4];
-    if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
-    cached = base::load_i32(raw);
-    if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
-    link_cache_[b] = cached;
+  if (cached == kUnknownLink) [[unlikely]] {
+    int64_t r = load_link(block, cached);
+    if (r < 0) return r;
   }
-  int64_t link = cached;
-  next = link;
+  next = cached;
+  return enter(block, cached, walk);
+}
+
+int64_t RecordStore::load_link(int64_t block, int32_t& link) {
+  uint8_t raw[4];
+  if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
+  link = base::load_i32(raw);
+  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
+  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+  link_cache_[b] = link;
+  return 0;
+}
+
+inline int64_t RecordStore::enter(int64_t block, int64_t link, uint32_t walk) {
   if (link == 0) return 0;
+  if (!valid_block(link)) [[unlikely]]
+    return bad_link(block, link);
+  const size_t i = size_t((link - kDataHeaderSize) / kBlockSize);
+  if (i < visit_marks_.size() && visit_marks_[i] == walk) [[unlikely]]
+    return bad_link(block, link);
+  mark(link, walk);
+  return 0;
+}
+
+int64_t RecordStore::bad_link(int64_t block, int64_t link) {
   if (!valid_block(link))
     return fail(kDamaged, "the block at " + std::to_string(block) + " links outside the data file (" +
                               std::to_string(link) + ")");
-  size_t i = size_t((link - kDataHeaderSize) / kBlockSize);
-  if (i < visit_marks_.size() && visit_marks_[i] == walk)
-    return fail(kDamaged, "the chain through the block at " + std::to_string(block) + " loops");
-  mark(link, walk);
-  return 0;
+  return fail(kDamaged, "the chain through the block at " + std::to_string(block) + " loops");
 }
 
 int RecordStore::write_link(int64_t block, int32_t link) {
@@ -387,6 +404,7 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
   bool taking_free = false;
   int64_t block = 0;
   int64_t offset = 0;
+  if (writing && pos == header_.end && count > 0) return append_run(-1, write_from, count, walk);
   if (writing && pos == header_.end) {
     block = append_block();
     if (block < 0) return block;
@@ -424,6 +442,10 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
     }
     return ok ? 0 : fail(kIoError, writing ? "cannot write the data file" : "cannot read the data file");
   };
+  if (mode == Mode::kRead && count > kBlockPayload - offset) {
+    int64_t r = read_run(block, offset, read_to, count, walk);
+    if (r < 0) return r;
+  }
   int64_t room = kBlockPayload - offset;
   while (count > room) {
     int64_t r = move(block + offset, room);
@@ -441,9 +463,9 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
           return fail(kDamaged, "the free list is damaged");
         taking_free = true;
       } else {
-        next = append_block();
-        if (next < 0) return next;
+        // Every block from here on is new; the chain's last block links to the first of them.
         if (taking_free) header_.free_head = 0;
+        return append_run(block, write_from, count, walk);
       }
       mark(next, walk);
       r = write_link(block, int32_t(next));
@@ -464,6 +486,81 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
     if (r < 0) return r;
   }
   return block + offset + count;
+}
+
+// Long reads take a chain's blocks a span at a time, straight into the caller's
+// buffer: a chain written in one go lies in consecutive blocks, so one read fetches
+// many of them where block-by-block copying costs a call per 252 bytes. The link
+// words are then squeezed out in place, each checked as follow() does; a link
+// elsewhere starts a small span again, which grows while the blocks stay in a row.
+int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int64_t& count, uint32_t walk) {
+  constexpr int64_t kMaxSpan = 4096;  // blocks per read (1 MiB)
+  int64_t span = 1;
+  while (count > kBlockPayload - offset) {
+    // Blocks read to their end whose bytes, links included, fit what is left of the buffer;
+    // the rest is left to the caller's block-by-block loop.
+    const int64_t n = std::min({span, (offset + count - 1) / kBlockPayload, (offset + count) / kBlockSize,
+                                (data_->size() - block) / kBlockSize});
+    if (n == 0) return 0;
+    uint8_t* const from = to;  // holds the file's bytes from block + offset on
+    if (!data_->read(block + offset, std::span<uint8_t>(from, size_t(n * kBlockSize - offset))))
+      return fail(kIoError, "cannot read the data file");
+    bool in_a_row = true;
+    for (int64_t i = 0; i < n && in_a_row; ++i) {
+      const uint8_t* payload = from + i * kBlockSize - (i == 0 ? 0 : offset);
+      const int64_t link = base::load_i32(from + i * kBlockSize - offset + kBlockPayload);
+      const int64_t room = kBlockPayload - (i == 0 ? offset : 0);
+      if (payload != to) std::memmove(to, payload, size_t(room));
+      to += room;
+      count -= room;
+      if (link == 0) return kMissing;
+      int64_t r = enter(block, link, walk);
+      if (r < 0) return r;
+      in_a_row = link == block + kBlockSize;
+      block = link;
+    }
+    offset = 0;
+    span = in_a_row ? std::min(span * 2, kMaxSpan) : 1;
+  }
+  return 0;
+}
+
+// A write that runs past the last block of its chain goes on in new blocks appended
+// one after another. Each is built whole in place (payload, then zeros, then the link
+// to the next block) rather than zero-filled first and its link patched afterwards.
+// prev is the chain's block that links to the first new one, or -1 for a new chain.
+int64_t RecordStore::append_run(int64_t prev, const uint8_t* from, int64_t count, uint32_t walk) {
+  const int64_t first = header_.end;
+  const int64_t blocks = (count + kBlockPayload - 1) / kBlockPayload;
+  if (first + blocks * kBlockSize > kMaxPosition) return fail(kRefused, "the data file is full (2 GiB)");
+  if (prev >= 0) {
+    int r = write_link(prev, int32_t(first));
+    if (r < 0) return r;
+  }
+  const size_t first_index = size_t((first - kDataHeaderSize) / kBlockSize);
+  const size_t end_index = first_index + size_t(blocks);
+  if (link_cache_.size() < end_index) link_cache_.resize(end_index, kUnknownLink);
+  if (visit_marks_.size() < end_index) visit_marks_.resize(end_index, 0);
+  int64_t block = first;
+  int64_t n = 0;
+  for (size_t i = first_index; i < end_index; ++i, block += kBlockSize) {
+    n = std::min<int64_t>(count, kBlockPayload);
+    const int32_t link = i + 1 < end_index ? int32_t(block + kBlockSize) : 0;
+    uint8_t spare[kBlockSize];
+    uint8_t* b = data_->poke(block, kBlockSize);
+    uint8_t* out = b ? b : spare;
+    std::memcpy(out, from, size_t(n));
+    std::memset(out + n, 0, size_t(kBlockPayload - n));
+    base::store_i32(out + kBlockPayload, link);
+    if (!b && !data_->write(block, std::span<const uint8_t>(spare, kBlockSize)))
+      return fail(kIoError, "cannot append a block");
+    link_cache_[i] = link;
+    visit_marks_[i] = walk;
+    from += n;
+    count -= n;
+  }
+  header_.end = int32_t(block);
+  return block - kBlockSize + n;
 }
 
 int64_t RecordStore::write_words(int64_t pos, const void* words, size_t count, uint32_t walk) {

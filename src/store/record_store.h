@@ -265,6 +265,16 @@ class RecordStore {
   bool valid_block(int64_t start) const;
   int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
   int64_t follow(int64_t block, uint32_t walk, int64_t& next);
+  // Reads a block's link from the file into the link cache.
+  int64_t load_link(int64_t block, int32_t& link);
+  // Checks a link met on a walk (0, or a block inside the file not yet entered) and marks its block.
+  int64_t enter(int64_t block, int64_t link, uint32_t walk);
+  // Reports a link that leaves the file or loops back.
+  int64_t bad_link(int64_t block, int64_t link);
+  // Reads whole blocks of a chain a span at a time until the rest fits the current block.
+  int64_t read_run(int64_t& block, int64_t& offset, uint8_t*& to, int64_t& count, uint32_t walk);
+  // Writes the rest of a transfer into consecutive new blocks at the end of the data file.
+  int64_t append_run(int64_t prev, const uint8_t* from, int64_t count, uint32_t walk);
   int64_t append_block();
   int64_t transfer(Mode mode, int64_t pos, uint8_t* read_to, const uint8_t* write_from, int64_t count,
                    uint32_t walk);

@@ -1,6 +1,7 @@
 // Record store operations: layout, chains, free list, sub-records, compaction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -208,6 +209,82 @@ TEST_F(StoreTest, FreedChainsAreReusedNewestFirst) {
   std::vector<uint32_t> got;
   EXPECT_EQ(store_.read_sub_records(3, 2, got), 180);
   EXPECT_EQ(got, iota_words(180));
+}
+
+// The words of a record's chain taken from the raw data file block by block, link by
+// link, up to and including the end word; also checks the zeros after the end word.
+std::vector<uint32_t> raw_chain_words(const std::vector<uint8_t>& geb, int64_t start) {
+  std::vector<uint32_t> words;
+  int64_t block = start;
+  for (size_t guard = 0; guard < geb.size() / 256 + 1; ++guard) {
+    if (block < 8 || size_t(block) + 256 > geb.size()) {
+      ADD_FAILURE() << "link outside the file: " << block;
+      return words;
+    }
+    for (int at = 0; at < 252; at += 4) {
+      if (!words.empty() && words.back() == f(9999.0f)) {
+        EXPECT_EQ(base::load_u32(geb.data() + block + at), 0u) << "after the end word, block " << block;
+        continue;
+      }
+      words.push_back(base::load_u32(geb.data() + block + at));
+    }
+    block = base::load_i32(geb.data() + block + 252);
+    if (block == 0) return words;
+  }
+  ADD_FAILURE() << "the chain loops";
+  return words;
+}
+
+TEST_F(StoreTest, LongChainsAcrossFreeAndNewBlocksMatchTheFormat) {
+  // Free list: record 2's two blocks, then record 3's; record 4 sits between them and the end.
+  ASSERT_EQ(store_.add_record(kModelFields, kKey1, iota_words(100)), 2);   // blocks 8, 264
+  ASSERT_EQ(store_.add_record(kModelFields, kKey1, iota_words(1000)), 3);  // 16 blocks from 520
+  ASSERT_EQ(store_.add_record(kModelFields, kKey2, iota_words(5, 77)), 4);
+  ASSERT_EQ(store_.delete_or_disable(2, 3), 1);
+  ASSERT_EQ(store_.delete_or_disable(2, 2), 1);
+  // 40,000 words fill the 18 free blocks in a row, jump over record 4 and go on in new blocks.
+  const std::vector<uint32_t> big = iota_words(40000, 0x12345678);
+  ASSERT_EQ(store_.add_record(kModelFields, kKey1, big), 2);
+  ASSERT_EQ(store_.append_sub_record(2, kKey3, iota_words(3, 5)), 0);
+  EXPECT_EQ(data_header().free_head, 0);
+  ASSERT_EQ(store_.close(), 0);
+
+  const std::vector<uint8_t> geb = slurp(dir_.file("model.geb"));
+  const int64_t blocks = (4 * (3 + 40000 + 5 + 1) + 251) / 252;
+  EXPECT_EQ(geb.size(), size_t(8 + (blocks + 1) * 256));
+  EXPECT_EQ(base::load_i32(geb.data()), int32_t(geb.size()));
+  std::vector<uint32_t> want = {f(40001.0f), f(1.0f)};
+  want.insert(want.end(), big.begin(), big.end());
+  for (uint32_t w : {f(4.0f), f(3.0f), 5u, 6u, 7u, f(9999.0f)}) want.push_back(w);
+  EXPECT_EQ(raw_chain_words(geb, 8), want);
+  EXPECT_EQ(base::load_i32(geb.data() + 8 + 17 * 256 + 252), 8 + 19 * 256);  // over record 4's block
+
+  // Read back through a fresh cache, into a buffer with guard words on both sides.
+  ASSERT_EQ(store_.open(gea_), 0);
+  std::vector<uint32_t> got;
+  EXPECT_EQ(store_.read_sub_records(2, 1, got), 40000);
+  EXPECT_EQ(got, big);
+  std::vector<uint32_t> guarded(1 + 40000 + 1, 0xDEADBEEF);
+  EXPECT_EQ(store_.read_sub_records(2, kKey1, std::span<uint32_t>(guarded.data() + 1, 40000)), 40000);
+  EXPECT_EQ(guarded.front(), 0xDEADBEEFu);
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), guarded.begin() + 1));
+  EXPECT_EQ(guarded.back(), 0xDEADBEEFu);
+  EXPECT_EQ(store_.read_sub_records(4, 2, got), 5);
+  EXPECT_EQ(got, iota_words(5, 77));
+
+  // Replacing the big entry rewrites the record into new blocks; the old ones go on the free list.
+  const std::vector<uint32_t> other = iota_words(40000, 0x9000);
+  ASSERT_EQ(store_.replace_sub_record(2, kKey1, other), 0);
+  store::IndexEntry e;
+  ASSERT_EQ(store_.read_entry(2, e), 0);
+  EXPECT_EQ(e.data_pointer, int32_t(geb.size()));
+  EXPECT_EQ(data_header().free_head, 8);
+  ASSERT_EQ(store_.close(), 0);
+  want.resize(2);
+  want.insert(want.end(), other.begin(), other.end());
+  for (uint32_t w : {f(4.0f), f(3.0f), 5u, 6u, 7u, f(9999.0f)}) want.push_back(w);
+  EXPECT_EQ(raw_chain_words(slurp(dir_.file("model.geb")), int64_t(geb.size())), want);
+  ASSERT_EQ(store_.open(gea_), 0);
 }
 
 TEST_F(StoreTest, ReplaceDropsDeletedSubRecordsAndKeepsOthers) {
