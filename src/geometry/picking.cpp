@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
+#include "render/rotate.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
@@ -202,6 +203,42 @@ PlanePick pick_three_point_plane() {
 PlanePick pick_two_point_plane() {
   return collect_plane(2, "Select a point to construct a vector",
                        [](const std::vector<Vec3>& p) { return p[1] - p[0]; });
+}
+
+PlanePick pick_eye_plane(bool has_point) {
+  PlanePick out;
+  if (!has_point) ui::status_text("Select a point & eye direction = plane normal", ui::kStatusBand);
+  ui::show_message(kMsgRotatingCentre);
+  int p[2] = {0, 0};
+  int r = wait_click({}, p);
+  if (r != kPicked) {
+    out.code = r;
+    return out;
+  }
+  auto hits = right_click() ? std::vector<Hit>{} : model_hits(pick_ray(current_view_params(), p[0], p[1]), 1);
+  if (hits.empty()) {
+    ui::show_message(kMsgNotOnModel);
+    out.code = right_click() ? kCancelled : kNotOnModel;
+    return out;
+  }
+  ui::show_message(kMsgRotateToNormal);
+  const float centre[3] = {hits.front().point.x, hits.front().point.y, hits.front().point.z};
+  ui::point_marker(centre);
+  // The user turns the view; the direction towards the viewer at its end is the normal.
+  render::ViewState& v = core::state().view;
+  const std::array<float, 12> kept = v.rotation;
+  render::rotate_with_pointer(v, render::pointer_wait_source());
+  Vec3 n = view_rotation(current_view_params()).column(2);
+  v.rotation = kept;
+  if (core::state().ui.hooks.redraw_scene) core::state().ui.hooks.redraw_scene(kPlainRedraw);
+  if (!normalise_in_place(n)) {
+    out.code = kNotOnModel;
+    return out;
+  }
+  out.code = kPicked;
+  out.point = hits.front().point;
+  out.normal = n;
+  return out;
 }
 
 ConstructedPlane construct_plane() {

@@ -18,6 +18,10 @@ inline constexpr int kPickAborted = -3;  // an abort request ended the wait
 
 // Message shown when a single-point pick misses the model.
 inline constexpr int kMsgNotOnModel = 38;
+// "Select a point on the object as the rotating center." and the hint that the
+// mouse now turns the model about the viewing direction.
+inline constexpr int kMsgRotatingCentre = 145;
+inline constexpr int kMsgRotateToNormal = 146;
 
 // Plane construction kinds of the Construct Plane menu.
 inline constexpr int kThreePointPlane = 1, kTwoPointPlane = 2;
@@ -58,6 +62,11 @@ PlanePick pick_three_point_plane();
 // Collects two surface points and returns the plane through the first one with
 // the normal towards the second; a point that gives no normal is asked again.
 PlanePick pick_two_point_plane();
+
+// A plane through a clicked surface point whose normal is the viewing direction
+// after the user turns the model about that point; the view is restored after.
+// With `has_point` the prompt line is left as the caller drew it.
+PlanePick pick_eye_plane(bool has_point = false);
 
 // A plane with the centre and radius of the model's section with it.
 struct ConstructedPlane {

@@ -215,3 +215,30 @@ TEST_F(Picking, HighlightFillsTheTrianglePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Picking, EyePlaneTakesTheViewingDirectionAfterTheTurnAndRestoresTheView) {
+  ASSERT_TRUE(platform::create_model_window(2, 2, 796, 596));
+  open(make_model({{{{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}}}));
+  const auto before = core::state().view.rotation;
+  // The centre click, then a right click in place ends the turn at once.
+  post({{kL, 400, 300}});
+  qortest::post_mouse(platform::MsgType::kRightDown, 400, 300);
+  qortest::post_mouse(platform::MsgType::kRightUp, 400, 300);
+  auto plane = geometry::pick_eye_plane();
+  EXPECT_EQ(plane.code, geometry::kPicked);
+  expect_near(plane.point, {0, 0, 0});
+  expect_near(plane.normal, {0, 0, 1});
+  EXPECT_EQ(core::state().view.rotation, before);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Select a point on the object as the rotating center.");
+
+  messages.clear();
+  post({{kL, 700, 100}});  // off the model
+  EXPECT_EQ(geometry::pick_eye_plane().code, geometry::kNotOnModel);
+  EXPECT_EQ(messages.back(), "Selected point is not on the model.");
+  platform::destroy_model_window();
+}
+
+}  // namespace
