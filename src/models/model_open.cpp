@@ -290,6 +290,9 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
     view().light = s.model.settings.light;
     if (platform::model_window_exists()) render::redraw_twice_for_light(view());
   }
+  // The pixel unit follows the scale the drawing just fitted, so sizes typed
+  // in pixels (Set Model Display Size, paths) mean what the user sees.
+  if (platform::model_window_exists()) ui::model_window_size_check();
   s.default_scale = view().model_scale;
   s.first_open = 1;
   view().picture_shown = kShownIdle;
