@@ -62,7 +62,7 @@ TEST_F(PassesTest, PerspectiveCubeMatchesBaseline) {
   v().ambient_light = 1;
   v().perspective = 1008;
   render::scene_redraw(v(), render::kRedrawColour);
-  render_test::expect_matches_baseline("perspective_cube");
+  render_test::expect_matches_baseline("distorted_cube");
   render::restore_perspective(v(), true);
   EXPECT_EQ(cube_.model, render_test::make_model(render_test::cube()).model);
 }
