@@ -13,29 +13,17 @@
 #include "model/model_box.h"
 #include "model/model_file.h"
 #include "model/tri_file.h"
+#include "support/torus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A u x v torus: u v vertices, 2 u v triangles, every edge shared by two.
+// The torus written to a temporary file of its own.
 std::string torus_file(int u, int v) {
-  std::vector<float> xyz;
-  for (int i = 0; i < u; ++i)
-    for (int j = 0; j < v; ++j) {
-      const double a = 2 * M_PI * i / u, b = 2 * M_PI * j / v;
-      xyz.insert(xyz.end(), {float((3 + std::cos(b)) * std::cos(a)), float((3 + std::cos(b)) * std::sin(a)),
-                             float(std::sin(b))});
-    }
-  std::vector<uint16_t> idx;
-  for (int i = 0; i < u; ++i)
-    for (int j = 0; j < v; ++j) {
-      const auto at = [&](int di, int dj) { return uint16_t(((i + di) % u) * v + (j + dj) % v); };
-      idx.insert(idx.end(), {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)});
-    }
   const fs::path p = fs::temp_directory_path() /
                      ("qor_torus_" + std::to_string(2 * u * v) + "_" + std::to_string(::getpid()) + ".tri");
-  base::write_file_atomic(p, model::encode_tri_v1(xyz, idx));
+  bench_support::write_torus_tri(p, u, v);
   return p.string();
 }
 
