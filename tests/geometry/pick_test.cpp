@@ -4,28 +4,14 @@
 
 #include <cmath>
 
+#include "geometry/triangle_model.h"
 #include "model/model_box.h"
 
 namespace {
 
 using geometry::Vec3;
 
-// A model made of the given triangles (corners only; normals face +z).
-model::ModelState make_model(const std::vector<std::array<Vec3, 3>>& tris) {
-  model::ModelState m;
-  m.model.assign(model::kHeaderFloats, 0.0f);
-  m.model[model::kNtIndex] = float(tris.size());
-  for (const auto& t : tris) {
-    std::vector<float> rec(model::kTriangleFloats, 0.0f);
-    for (int k = 0; k < 3; ++k) {
-      model::store(rec.data() + 3 * k, t[size_t(k)]);
-      model::store(rec.data() + model::kNormalOffset + 3 * k, {0, 0, 1});
-    }
-    m.model.insert(m.model.end(), rec.begin(), rec.end());
-  }
-  model::compute_centres_and_box(m);
-  return m;
-}
+using geometry_test::make_model;
 
 // Looking down -z from the front: the identity view.
 geometry::ViewParams front_view() {
