@@ -47,8 +47,13 @@ void exercise(const std::string& gea) {
   s.append_sub_record(2, key, data);
   s.replace_sub_record(3, key, data);
   s.remove_sub_record(2, key);
+  // A long record (hundreds of blocks) replaced into whatever the free list holds,
+  // freed, and taken again.
+  static const std::vector<uint32_t> long_data(70000, 0x40000000);
+  s.replace_sub_record(2, key, long_data);
   s.delete_or_disable(1, 3);
   s.delete_or_disable(2, 2);
+  s.add_record({1, 0, 0, 0, 0, 0}, key, long_data);
   s.close();
   store::RecordStore::compact(gea);
   std::vector<store::SubRecordInfo> subs;

@@ -688,6 +688,7 @@ int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, c
                                   int64_t* end_pos) {
   const uint32_t walk = new_walk();
   const int64_t max_words = data_->size() / 4;
+  int64_t walked = 0;  // words of the sub-records met so far, count words included
   auto broken = [&](int64_t r) {
     return int(r == kMissing ? fail(kDamaged, "a chain ends before its end word") : r);
   };
@@ -706,6 +707,12 @@ int RecordStore::walk_sub_records(int64_t start, std::span<const int32_t> key, c
     if (!std::isfinite(n) || std::fabs(n) > float(max_words))
       return fail(kDamaged, "a sub-record at " + std::to_string(p) + " has an impossible word count");
     int64_t words = int64_t(n);
+    // A chain holds no more words than the file held when the walk began. Counting
+    // them also ends a walk that a change writing into the same blocks keeps feeding
+    // (a damaged data header whose end lies before blocks in use).
+    walked += 1 + std::abs(words);
+    if (walked > max_words)
+      return fail(kDamaged, "the chain at " + std::to_string(start) + " runs longer than the data file");
     s.count_pos = p;
     s.deleted = words < 0;
     s.words = std::abs(words);

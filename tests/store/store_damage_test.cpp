@@ -116,22 +116,49 @@ INSTANTIATE_TEST_SUITE_P(Store, DamagedStore, ::testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DamagedStoreWrites, FreeListCycleIsCaughtBeforeItOverwritesData) {
+  // A short record goes through the page cache, a long one straight to the file.
+  for (size_t words : {size_t(200), size_t(100000)}) {
+    SCOPED_TRACE(words);
+    ScratchDir dir;
+    Sample sample(dir);
+    RecordStore s;
+    ASSERT_EQ(s.open(sample.gea), 0);
+    ASSERT_EQ(s.delete_or_disable(2, 2), 1);  // free list: 8 -> 264
+    ASSERT_EQ(s.close(), 0);
+    std::vector<uint8_t> data = slurp(sample.geb);
+    put(data, 264 + 252, 8);  // ... -> 8 again
+    spit(sample.geb, data);
+    const std::vector<uint8_t> index = slurp(sample.gea);
+    ASSERT_EQ(s.open(sample.gea), 0);
+    EXPECT_EQ(s.add_record(kFields, kKey1, std::vector<uint32_t>(words, 1)), store::kDamaged);
+    ASSERT_EQ(s.close(), 0);
+    // A failed change leaves both files as they were.
+    EXPECT_EQ(slurp(sample.geb), data);
+    EXPECT_EQ(slurp(sample.gea), index);
+  }
+}
+
+TEST(DamagedStoreWrites, AChainFedByItsOwnCopyEnds) {
+  // The end position says no block is in use: a new record then lands on record 2's
+  // blocks, so records 2 and 3 share a chain, which replacing 3 puts on the free list.
+  // Rewriting record 2 then writes its new chain into the blocks it is reading, and
+  // every sub-record copied comes round to be read and copied again.
   ScratchDir dir;
   Sample sample(dir);
+  std::vector<uint8_t> data = sample.data;
+  put(data, 0, 8);
+  spit(sample.geb, data);
   RecordStore s;
   ASSERT_EQ(s.open(sample.gea), 0);
-  ASSERT_EQ(s.delete_or_disable(2, 2), 1);  // free list: 8 -> 264
+  const std::vector<uint32_t> words(70, 0x3F800000);
+  int worst = 0;
+  for (int r : {s.add_record(kFields, kKey1, words), s.append_sub_record(2, kKey1, words),
+                s.replace_sub_record(3, kKey1, words), s.remove_sub_record(2, kKey1),
+                s.replace_sub_record(2, kKey1, std::vector<uint32_t>(70000, 2))})
+    worst = std::min(worst, r);
+  EXPECT_EQ(worst, store::kDamaged) << s.last_error();
   ASSERT_EQ(s.close(), 0);
-  std::vector<uint8_t> data = slurp(sample.geb);
-  put(data, 264 + 252, 8);  // ... -> 8 again
-  spit(sample.geb, data);
-  const std::vector<uint8_t> index = slurp(sample.gea);
-  ASSERT_EQ(s.open(sample.gea), 0);
-  EXPECT_EQ(s.add_record(kFields, kKey1, std::vector<uint32_t>(200, 1)), store::kDamaged);
-  ASSERT_EQ(s.close(), 0);
-  // A failed change leaves both files as they were.
-  EXPECT_EQ(slurp(sample.geb), data);
-  EXPECT_EQ(slurp(sample.gea), index);
+  EXPECT_LT(slurp(sample.geb).size(), size_t(1) << 20);
 }
 
 TEST(DamagedStoreWrites, FailedCompactionLeavesTheStoreUntouched) {
