@@ -1,7 +1,14 @@
 // Record store speed against plain sequential file I/O of the same bytes: the
 // model record's entry 1 of a 131,070-triangle model (4 + 24 x 131,070 words,
-// about 12 MB) replaced and read back. Compare BM_Replace with BM_PlainWrite and
-// BM_Read with BM_PlainRead; the store should stay within twice the plain time.
+// about 12 MB) replaced and read back. Compare BM_Replace with the plain writes
+// and BM_Read with BM_PlainRead; the store should stay within twice the plain time.
+//
+// Three plain writes of the same bytes, from the most to the least favoured:
+//   BM_PlainWrite          overwrites one file in place, the same pages every time;
+//   BM_PlainWriteTwoPlaces writes to two places of one file in turn, as the store
+//                          must: a replaced record's new chain goes to the blocks the
+//                          previous replace freed, never over the live chain;
+//   BM_PlainWriteNewFile   writes a new file each time (open for writing, write, close).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,6 +79,35 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteTwoPlaces(benchmark::State& state) {
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "plain2.bin").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const long second = long(kWords * 4 + 4096);
+  bool at_second = false;
+  for (auto _ : state) {
+    std::fseek(f, at_second ? second : 0, SEEK_SET);
+    std::fwrite(words.data(), 4, words.size(), f);
+    std::fflush(f);
+    at_second = !at_second;
+  }
+  std::fclose(f);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_PlainWriteTwoPlaces)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteNewFile(benchmark::State& state) {
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "plain_new.bin").string();
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(words.data(), 4, words.size(), f);
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_PlainWriteNewFile)->Unit(benchmark::kMillisecond);
 
 // Both reads fill a fresh array, as opening a model does.
 void BM_Read(benchmark::State& state) {

@@ -120,6 +120,37 @@ bool PagedFile::write(int64_t pos, std::span<const uint8_t> bytes) {
   return true;
 }
 
+bool PagedFile::write_through(int64_t pos, std::span<const uint8_t> bytes) {
+  if (fd_ < 0 || !writable_ || pos < 0) return false;
+  const int64_t end = pos + int64_t(bytes.size());
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(pos + int64_t(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // What did reach the file counts as on disk, so a discard() reads it back from there.
+      disk_size_ = std::max(disk_size_, pos + int64_t(done));
+      size_ = std::max(size_, disk_size_);
+      return false;
+    }
+    done += size_t(n);
+  }
+  for (int64_t index = pos / kPageSize; index * kPageSize < end && size_t(index) < pages_.size(); ++index) {
+    std::unique_ptr<Page>& p = pages_[size_t(index)];
+    if (!p) continue;
+    const int64_t start = index * kPageSize;
+    const int64_t lo = std::max(pos, start);
+    const int64_t hi = std::min(end, start + kPageSize);
+    if (lo == start && hi == start + kPageSize) {
+      p.reset();  // every byte of it, changed ones included, is now on disk
+    } else {
+      std::memcpy(p->bytes.get() + (lo - start), bytes.data() + (lo - pos), size_t(hi - lo));
+    }
+  }
+  disk_size_ = std::max(disk_size_, end);
+  size_ = std::max(size_, end);
+  return true;
+}
+
 bool PagedFile::flush() {
   if (fd_ < 0 || !writable_) return true;
   // Runs of changed bytes that continue from one page into the next go out in one

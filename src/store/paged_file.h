@@ -65,6 +65,13 @@ class PagedFile {
   // Writes bytes at pos (the file grows when they pass its end); false on a failed page load.
   bool write(int64_t pos, std::span<const uint8_t> bytes);
 
+  // Writes bytes at pos straight to the file, past the pages: for long runs built
+  // whole by the caller, which would only pass through the pages on their way out.
+  // Pages in memory that hold some of these bytes take them too (pages they cover
+  // whole are dropped), so reads and later flushes see the new bytes. Unlike write(),
+  // discard() cannot take these bytes back. False when the write failed or was short.
+  bool write_through(int64_t pos, std::span<const uint8_t> bytes);
+
   // Writes every changed byte back to the file; false when a write was short or failed.
   bool flush();
 

@@ -1,5 +1,6 @@
 #include "store/record_store.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -23,6 +24,11 @@ constexpr int32_t kUnknownLink = INT32_MIN;
 constexpr int64_t kMaxSubRecordWords = int64_t(1) << 24;
 // Bytes moved per chunk when words are converted or copied between chains.
 constexpr size_t kChunkWords = 16 * 1024;
+// Writes of this many bytes or more into new or free blocks bypass the page cache:
+// their blocks are built in a staging area and sent to the file a run at a time.
+constexpr int64_t kDirectWrite = 256 * 1024;
+// Blocks per staged run (1 MiB): fewer, larger writes cost far less per byte.
+constexpr size_t kStageBlocks = 4096;
 
 IndexEntry decode_entry(const uint8_t (&raw)[16]) {
   IndexEntry e;
@@ -133,6 +139,11 @@ int RecordStore::open_files(const std::string& gea_path, const std::string& geb_
       return r;
     }
   }
+  // The per-block tables grow as walks reach further blocks; room for every block of
+  // the file is set aside once (address space only) so growing never moves them.
+  const size_t blocks = size_t(data->size() - kDataHeaderSize) / kBlockSize + 1;
+  visit_marks_.reserve(blocks);
+  link_cache_.reserve(blocks);
   index_ = std::move(index);
   data_ = std::move(data);
   read_only_ = !writable;
@@ -148,8 +159,9 @@ int RecordStore::close() {
   index_.reset();
   data_.reset();
   count_ = 0;
-  visit_marks_.clear();
-  link_cache_.clear();
+  visit_marks_ = {};
+  link_cache_ = {};
+  stage_ = {};
   int r = ok ? 0 : fail(kIoError, "writing the store back failed");
   gea_path_.clear();
   return r;
@@ -188,7 +200,8 @@ int RecordStore::begin_change() {
 
 int64_t RecordStore::end_change(int64_t result) {
   if (result < 0) {
-    // Nothing of a failed change reaches the files.
+    // Nothing of a failed change reaches the index, the records or the free list; a
+    // long write may have left spare bytes in free blocks or past the data end.
     index_->discard();
     data_->discard();
     link_cache_.clear();
@@ -316,15 +329,18 @@ uint32_t RecordStore::new_walk() {
   return visit_generation_;
 }
 
+// The index of the block starting at start (>= 8) in the per-block tables.
+inline size_t block_index(int64_t start) { return size_t(start - kDataHeaderSize) / size_t(kBlockSize); }
+
 inline void RecordStore::mark(int64_t block, uint32_t walk) {
-  size_t i = size_t((block - kDataHeaderSize) / kBlockSize);
+  const size_t i = block_index(block);
   if (i >= visit_marks_.size()) [[unlikely]]
     visit_marks_.resize(i + 1, 0);
   visit_marks_[i] = walk;
 }
 
 inline bool RecordStore::valid_block(int64_t start) const {
-  return start >= kDataHeaderSize && (start - kDataHeaderSize) % kBlockSize == 0 &&
+  return start >= kDataHeaderSize && ((start - kDataHeaderSize) & (kBlockSize - 1)) == 0 &&
          start + kBlockSize <= data_->size();
 }
 
@@ -336,15 +352,24 @@ int64_t RecordStore::locate(int64_t pos, int64_t& block, int64_t& offset) {
   return 0;
 }
 
-inline int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next) {
-  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
+inline int64_t RecordStore::follow(int64_t block, uint32_t walk, int64_t& next, bool every) {
+  const size_t b = block_index(block);
   int32_t cached = b < link_cache_.size() ? link_cache_[b] : kUnknownLink;
   if (cached == kUnknownLink) [[unlikely]] {
     int64_t r = load_link(block, cached);
     if (r < 0) return r;
   }
   next = cached;
-  return enter(block, cached, walk);
+  return every ? enter(block, cached, walk) : enter_by_jump(block, cached, walk);
+}
+
+// Walks that only read mark just the blocks they reach by a jump (a link anywhere but
+// to the next block of the file). Links each to the next block cannot loop by
+// themselves, so every loop holds a jump and is caught on its second time round,
+// while a chain written in one go is walked without touching the marks per block.
+inline int64_t RecordStore::enter_by_jump(int64_t block, int64_t link, uint32_t walk) {
+  if (link == block + kBlockSize && link + kBlockSize <= data_->size()) return 0;
+  return enter(block, link, walk);
 }
 
 int64_t RecordStore::load_link(int64_t block, int32_t& link) {
@@ -361,10 +386,12 @@ inline int64_t RecordStore::enter(int64_t block, int64_t link, uint32_t walk) {
   if (link == 0) return 0;
   if (!valid_block(link)) [[unlikely]]
     return bad_link(block, link);
-  const size_t i = size_t((link - kDataHeaderSize) / kBlockSize);
-  if (i < visit_marks_.size() && visit_marks_[i] == walk) [[unlikely]]
+  const size_t i = block_index(link);
+  if (i >= visit_marks_.size()) [[unlikely]]
+    visit_marks_.resize(i + 1, 0);
+  if (visit_marks_[i] == walk) [[unlikely]]
     return bad_link(block, link);
-  mark(link, walk);
+  visit_marks_[i] = walk;
   return 0;
 }
 
@@ -417,7 +444,7 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
   if (offset >= kBlockPayload) {
     // The link area stands for the first bytes of the next block.
     int64_t next = 0;
-    int64_t r = follow(block, walk, next);
+    int64_t r = follow(block, walk, next, writing);
     if (r < 0) return r;
     if (next != 0) {
       block = next;
@@ -448,11 +475,16 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
   }
   int64_t room = kBlockPayload - offset;
   while (count > room) {
+    if (writing && taking_free && offset == 0 && count >= kDirectWrite) {
+      int64_t r = write_free_run(block, write_from, count, walk);
+      if (r < 0) return r;
+      if (count <= room) break;
+    }
     int64_t r = move(block + offset, room);
     if (r < 0) return r;
     count -= room;
     int64_t next = 0;
-    r = follow(block, walk, next);
+    r = follow(block, walk, next, writing);
     if (r < 0) return r;
     if (next == 0) {
       if (!writing) return kMissing;
@@ -488,13 +520,56 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
   return block + offset + count;
 }
 
+int64_t RecordStore::put_stage(int64_t pos, size_t blocks) {
+  if (blocks == 0) return 0;
+  if (!data_->write_through(pos, std::span<const uint8_t>(stage_.data(), blocks * kBlockSize)))
+    return fail(kIoError, "cannot write the data file");
+  return 0;
+}
+
+// Each block keeps the link it has on the free list, and the blocks a run will use are
+// walked and checked before any of them is written, so a damaged free list fails the
+// change before it touches the file; a change that fails later leaves only spare
+// payload bytes in free blocks. The block where the write ends gets its link through
+// the page cache.
+int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_t& count, uint32_t walk) {
+  int64_t blocks = 0;
+  for (int64_t b = block, left = count; left > kBlockPayload; ++blocks, left -= kBlockPayload) {
+    int64_t next = 0;
+    int64_t r = follow(b, walk, next);
+    if (r < 0) return r;
+    if (next == 0) break;
+    b = next;
+  }
+  if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+  int64_t run = block;  // where the staged blocks go
+  size_t staged = 0;
+  for (; blocks > 0; --blocks) {
+    const int32_t next = link_cache_[block_index(block)];  // read and checked above
+    if (staged == kStageBlocks || (staged > 0 && block != run + int64_t(staged) * kBlockSize)) {
+      int64_t r = put_stage(run, staged);
+      if (r < 0) return r;
+      run = block;
+      staged = 0;
+    }
+    uint8_t* out = stage_.data() + staged * kBlockSize;
+    std::memcpy(out, from, kBlockPayload);
+    base::store_i32(out + kBlockPayload, next);
+    ++staged;
+    from += kBlockPayload;
+    count -= kBlockPayload;
+    block = next;
+  }
+  return put_stage(run, staged);
+}
+
 // Long reads take a chain's blocks a span at a time, straight into the caller's
 // buffer: a chain written in one go lies in consecutive blocks, so one read fetches
 // many of them where block-by-block copying costs a call per 252 bytes. The link
-// words are then squeezed out in place, each checked as follow() does; a link
+// words are then squeezed out in place, each checked as a reading follow() does; a link
 // elsewhere starts a small span again, which grows while the blocks stay in a row.
 int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int64_t& count, uint32_t walk) {
-  constexpr int64_t kMaxSpan = 4096;  // blocks per read (1 MiB)
+  constexpr int64_t kMaxSpan = 1024;  // blocks per read (256 KiB: squeezed while still in cache)
   int64_t span = 1;
   while (count > kBlockPayload - offset) {
     // Blocks read to their end whose bytes, links included, fit what is left of the buffer;
@@ -514,7 +589,7 @@ int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int
       to += room;
       count -= room;
       if (link == 0) return kMissing;
-      int64_t r = enter(block, link, walk);
+      int64_t r = enter_by_jump(block, link, walk);
       if (r < 0) return r;
       in_a_row = link == block + kBlockSize;
       block = link;
@@ -543,6 +618,38 @@ int64_t RecordStore::append_run(int64_t prev, const uint8_t* from, int64_t count
   if (visit_marks_.size() < end_index) visit_marks_.resize(end_index, 0);
   int64_t block = first;
   int64_t n = 0;
+  if (count >= kDirectWrite) {
+    // Past the data end nothing refers to these blocks until the header moves, so
+    // they can go to the file at once, a staged run at a time.
+    if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+    size_t i = first_index;
+    while (i < end_index) {
+      const size_t run = std::min(kStageBlocks, end_index - i);
+      const int64_t run_start = block;
+      for (uint8_t* out = stage_.data(); out < stage_.data() + run * kBlockSize; out += kBlockSize) {
+        const int32_t link = i + 1 < end_index ? int32_t(block + kBlockSize) : 0;
+        if (count >= kBlockPayload) {
+          n = kBlockPayload;
+          std::memcpy(out, from, kBlockPayload);  // a fixed size copies much faster
+        } else {
+          n = count;
+          std::memcpy(out, from, size_t(n));
+          std::memset(out + n, 0, size_t(kBlockPayload - n));
+        }
+        base::store_i32(out + kBlockPayload, link);
+        link_cache_[i] = link;
+        visit_marks_[i] = walk;
+        from += n;
+        count -= n;
+        ++i;
+        block += kBlockSize;
+      }
+      int64_t r = put_stage(run_start, run);
+      if (r < 0) return r;
+    }
+    header_.end = int32_t(block);
+    return block - kBlockSize + n;
+  }
   for (size_t i = first_index; i < end_index; ++i, block += kBlockSize) {
     n = std::min<int64_t>(count, kBlockPayload);
     const int32_t link = i + 1 < end_index ? int32_t(block + kBlockSize) : 0;

@@ -264,11 +264,14 @@ class RecordStore {
   uint32_t new_walk();
   bool valid_block(int64_t start) const;
   int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
-  int64_t follow(int64_t block, uint32_t walk, int64_t& next);
+  // The link of a block into next, checked; every = false for walks that only read.
+  int64_t follow(int64_t block, uint32_t walk, int64_t& next, bool every = true);
   // Reads a block's link from the file into the link cache.
   int64_t load_link(int64_t block, int32_t& link);
   // Checks a link met on a walk (0, or a block inside the file not yet entered) and marks its block.
   int64_t enter(int64_t block, int64_t link, uint32_t walk);
+  // The same for walks that only read: blocks reached from the block before are not marked.
+  int64_t enter_by_jump(int64_t block, int64_t link, uint32_t walk);
   // Reports a link that leaves the file or loops back.
   int64_t bad_link(int64_t block, int64_t link);
   // Reads whole blocks of a chain a span at a time until the rest fits the current block.
@@ -276,6 +279,12 @@ class RecordStore {
   // Writes the rest of a transfer into consecutive new blocks at the end of the data file.
   int64_t append_run(int64_t prev, const uint8_t* from, int64_t count, uint32_t walk);
   int64_t append_block();
+  // Writes whole blocks taken from the free list straight to the file, as long as the
+  // rest does not fit the current block and the list goes on; leaves block at the first
+  // block not written.
+  int64_t write_free_run(int64_t& block, const uint8_t*& from, int64_t& count, uint32_t walk);
+  // Sends the blocks gathered in stage_ to the file at pos.
+  int64_t put_stage(int64_t pos, size_t blocks);
   int64_t transfer(Mode mode, int64_t pos, uint8_t* read_to, const uint8_t* write_from, int64_t count,
                    uint32_t walk);
   int64_t write_words(int64_t pos, const void* words, size_t count, uint32_t walk);
@@ -310,6 +319,8 @@ class RecordStore {
   // long chains touch only this compact table instead of one cache line per block.
   std::vector<int32_t> link_cache_;
   uint32_t visit_generation_ = 0;
+  // Blocks of a long write built whole before they go to the file in one call.
+  std::vector<uint8_t> stage_;
 };
 
 }  // namespace store

@@ -235,6 +235,8 @@ std::vector<uint32_t> raw_chain_words(const std::vector<uint8_t>& geb, int64_t s
   return words;
 }
 
+// Records of a few hundred KiB: their blocks go to the file in runs past the page
+// cache, while the words around them (count, key, the next sub-record) go through it.
 TEST_F(StoreTest, LongChainsAcrossFreeAndNewBlocksMatchTheFormat) {
   // Free list: record 2's two blocks, then record 3's; record 4 sits between them and the end.
   ASSERT_EQ(store_.add_record(kModelFields, kKey1, iota_words(100)), 2);   // blocks 8, 264
@@ -242,30 +244,33 @@ TEST_F(StoreTest, LongChainsAcrossFreeAndNewBlocksMatchTheFormat) {
   ASSERT_EQ(store_.add_record(kModelFields, kKey2, iota_words(5, 77)), 4);
   ASSERT_EQ(store_.delete_or_disable(2, 3), 1);
   ASSERT_EQ(store_.delete_or_disable(2, 2), 1);
-  // 40,000 words fill the 18 free blocks in a row, jump over record 4 and go on in new blocks.
-  const std::vector<uint32_t> big = iota_words(40000, 0x12345678);
+  // 100,000 words fill the 18 free blocks in a row, jump over record 4 and go on in new blocks.
+  const std::vector<uint32_t> big = iota_words(100000, 0x12345678);
   ASSERT_EQ(store_.add_record(kModelFields, kKey1, big), 2);
   ASSERT_EQ(store_.append_sub_record(2, kKey3, iota_words(3, 5)), 0);
   EXPECT_EQ(data_header().free_head, 0);
   ASSERT_EQ(store_.close(), 0);
 
   const std::vector<uint8_t> geb = slurp(dir_.file("model.geb"));
-  const int64_t blocks = (4 * (3 + 40000 + 5 + 1) + 251) / 252;
+  const int64_t blocks = (4 * (3 + 100000 + 5 + 1) + 251) / 252;
   EXPECT_EQ(geb.size(), size_t(8 + (blocks + 1) * 256));
   EXPECT_EQ(base::load_i32(geb.data()), int32_t(geb.size()));
-  std::vector<uint32_t> want = {f(40001.0f), f(1.0f)};
-  want.insert(want.end(), big.begin(), big.end());
-  for (uint32_t w : {f(4.0f), f(3.0f), 5u, 6u, 7u, f(9999.0f)}) want.push_back(w);
-  EXPECT_EQ(raw_chain_words(geb, 8), want);
+  auto chain = [](const std::vector<uint32_t>& data) {
+    std::vector<uint32_t> words = {f(float(data.size() + 1)), f(1.0f)};
+    words.insert(words.end(), data.begin(), data.end());
+    for (uint32_t w : {f(4.0f), f(3.0f), 5u, 6u, 7u, f(9999.0f)}) words.push_back(w);
+    return words;
+  };
+  EXPECT_EQ(raw_chain_words(geb, 8), chain(big));
   EXPECT_EQ(base::load_i32(geb.data() + 8 + 17 * 256 + 252), 8 + 19 * 256);  // over record 4's block
 
   // Read back through a fresh cache, into a buffer with guard words on both sides.
   ASSERT_EQ(store_.open(gea_), 0);
   std::vector<uint32_t> got;
-  EXPECT_EQ(store_.read_sub_records(2, 1, got), 40000);
+  EXPECT_EQ(store_.read_sub_records(2, 1, got), 100000);
   EXPECT_EQ(got, big);
-  std::vector<uint32_t> guarded(1 + 40000 + 1, 0xDEADBEEF);
-  EXPECT_EQ(store_.read_sub_records(2, kKey1, std::span<uint32_t>(guarded.data() + 1, 40000)), 40000);
+  std::vector<uint32_t> guarded(1 + 100000 + 1, 0xDEADBEEF);
+  EXPECT_EQ(store_.read_sub_records(2, kKey1, std::span<uint32_t>(guarded.data() + 1, 100000)), 100000);
   EXPECT_EQ(guarded.front(), 0xDEADBEEFu);
   EXPECT_TRUE(std::equal(big.begin(), big.end(), guarded.begin() + 1));
   EXPECT_EQ(guarded.back(), 0xDEADBEEFu);
@@ -273,18 +278,39 @@ TEST_F(StoreTest, LongChainsAcrossFreeAndNewBlocksMatchTheFormat) {
   EXPECT_EQ(got, iota_words(5, 77));
 
   // Replacing the big entry rewrites the record into new blocks; the old ones go on the free list.
-  const std::vector<uint32_t> other = iota_words(40000, 0x9000);
+  const std::vector<uint32_t> other = iota_words(100000, 0x9000);
   ASSERT_EQ(store_.replace_sub_record(2, kKey1, other), 0);
   store::IndexEntry e;
   ASSERT_EQ(store_.read_entry(2, e), 0);
   EXPECT_EQ(e.data_pointer, int32_t(geb.size()));
   EXPECT_EQ(data_header().free_head, 8);
   ASSERT_EQ(store_.close(), 0);
-  want.resize(2);
-  want.insert(want.end(), other.begin(), other.end());
-  for (uint32_t w : {f(4.0f), f(3.0f), 5u, 6u, 7u, f(9999.0f)}) want.push_back(w);
-  EXPECT_EQ(raw_chain_words(slurp(dir_.file("model.geb")), int64_t(geb.size())), want);
+  EXPECT_EQ(raw_chain_words(slurp(dir_.file("model.geb")), int64_t(geb.size())), chain(other));
+
+  // A longer entry takes the freed chain again, over record 4's block, and runs on past its
+  // end into new blocks; read back before and after closing.
   ASSERT_EQ(store_.open(gea_), 0);
+  const std::vector<uint32_t> longer = iota_words(180000, 0xA5000000);
+  ASSERT_EQ(store_.replace_sub_record(2, kKey1, longer), 0);
+  ASSERT_EQ(store_.read_entry(2, e), 0);
+  EXPECT_EQ(e.data_pointer, 8);
+  EXPECT_EQ(data_header().free_head, int32_t(geb.size()));
+  EXPECT_EQ(store_.read_sub_records(2, 1, got), 180000);
+  EXPECT_EQ(got, longer);
+  EXPECT_EQ(store_.read_sub_records(2, 3, got), 3);
+  EXPECT_EQ(got, iota_words(3, 5));
+  ASSERT_EQ(store_.close(), 0);
+  const std::vector<uint8_t> after = slurp(dir_.file("model.geb"));
+  EXPECT_EQ(raw_chain_words(after, 8), chain(longer));
+  EXPECT_EQ(base::load_i32(after.data() + 8 + 17 * 256 + 252), 8 + 19 * 256);
+  // The new blocks start where the file ended after the first replace.
+  const int64_t end_before = int64_t(geb.size()) + blocks * 256;
+  EXPECT_EQ(base::load_i32(after.data() + 8 + blocks * 256 + 252), end_before);
+  ASSERT_EQ(store_.open(gea_), 0);
+  EXPECT_EQ(store_.read_sub_records(4, 2, got), 5);
+  EXPECT_EQ(got, iota_words(5, 77));
+  EXPECT_EQ(store_.read_sub_records(2, 1, got), 180000);
+  EXPECT_EQ(got, longer);
 }
 
 TEST_F(StoreTest, ReplaceDropsDeletedSubRecordsAndKeepsOthers) {
