@@ -67,6 +67,19 @@ void BM_Replace(benchmark::State& state) {
 }
 BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond);
 
+// A save as the program makes it: open the model's store, replace the entry, close.
+void BM_ReplaceAfterOpen(benchmark::State& state) {
+  const std::string gea = make_store();
+  const std::vector<uint32_t> words = model_words();
+  for (auto _ : state) {
+    store::RecordStore s;
+    s.open(gea);
+    if (s.replace_sub_record(2, kEntry1, words) != 0 || s.close() != 0) state.SkipWithError("replace failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_ReplaceAfterOpen)->Unit(benchmark::kMillisecond);
+
 void BM_PlainWrite(benchmark::State& state) {
   const std::vector<uint32_t> words = model_words();
   const std::string path = (bench_dir() / "plain.bin").string();

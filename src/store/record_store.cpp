@@ -162,6 +162,7 @@ int RecordStore::close() {
   visit_marks_ = {};
   link_cache_ = {};
   stage_ = {};
+  link_window_ = {};
   int r = ok ? 0 : fail(kIoError, "writing the store back failed");
   gea_path_.clear();
   return r;
@@ -372,13 +373,33 @@ inline int64_t RecordStore::enter_by_jump(int64_t block, int64_t link, uint32_t 
   return enter(block, link, walk);
 }
 
+// Links not yet known are read a window of blocks at a time: a walk along a chain not
+// seen before would otherwise load (and keep) a 64 KiB cache page, one system call,
+// for every 256 blocks it passes. The window grows while walks keep missing right
+// after it, as along a chain written in one go, and starts small again elsewhere.
 int64_t RecordStore::load_link(int64_t block, int32_t& link) {
-  uint8_t raw[4];
-  if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
-  link = base::load_i32(raw);
-  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
-  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
-  link_cache_[b] = link;
+  constexpr size_t kMinWindow = 64;    // blocks (16 KiB)
+  constexpr size_t kMaxWindow = 4096;  // blocks (1 MiB)
+  const size_t b = block_index(block);
+  const size_t file_blocks = size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
+  size_t n = b == window_end_ ? std::min(window_blocks_ * 2, kMaxWindow) : kMinWindow;
+  n = b < file_blocks ? std::min(n, file_blocks - b) : 0;
+  if (n == 0) {
+    uint8_t raw[4];
+    if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
+    link = base::load_i32(raw);
+    if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+    link_cache_[b] = link;
+    return 0;
+  }
+  if (link_window_.size() < n * kBlockSize) link_window_.resize(n * kBlockSize);
+  if (!data_->read(block, std::span<uint8_t>(link_window_.data(), n * kBlockSize)))
+    return fail(kIoError, "cannot read a block link");
+  if (link_cache_.size() < b + n) link_cache_.resize(b + n, kUnknownLink);
+  for (size_t i = 0; i < n; ++i) link_cache_[b + i] = base::load_i32(link_window_.data() + i * kBlockSize + kBlockPayload);
+  window_end_ = b + n;
+  window_blocks_ = n;
+  link = link_cache_[b];
   return 0;
 }
 

@@ -266,7 +266,7 @@ class RecordStore {
   int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
   // The link of a block into next, checked; every = false for walks that only read.
   int64_t follow(int64_t block, uint32_t walk, int64_t& next, bool every = true);
-  // Reads a block's link from the file into the link cache.
+  // Reads a block's link, with those of the blocks after it, into the link cache.
   int64_t load_link(int64_t block, int32_t& link);
   // Checks a link met on a walk (0, or a block inside the file not yet entered) and marks its block.
   int64_t enter(int64_t block, int64_t link, uint32_t walk);
@@ -321,6 +321,10 @@ class RecordStore {
   uint32_t visit_generation_ = 0;
   // Blocks of a long write built whole before they go to the file in one call.
   std::vector<uint8_t> stage_;
+  // Blocks read at once to learn their links, and where the last such window ended.
+  std::vector<uint8_t> link_window_;
+  size_t window_end_ = 0;
+  size_t window_blocks_ = 0;
 };
 
 }  // namespace store
