@@ -80,17 +80,21 @@ void BM_ReplaceAfterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAfterOpen)->Unit(benchmark::kMillisecond);
 
-void BM_PlainWrite(benchmark::State& state) {
+// Opens the file with the given fopen mode each time ("r+b" overwrites it in place,
+// "wb" makes it anew), writes the words and closes it.
+void plain_write_file(benchmark::State& state, const char* name, const char* mode) {
   const std::vector<uint32_t> words = model_words();
-  const std::string path = (bench_dir() / "plain.bin").string();
+  const std::string path = (bench_dir() / name).string();
   for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    std::FILE* f = std::fopen(path.c_str(), mode);
     if (!f) f = std::fopen(path.c_str(), "wb");
     std::fwrite(words.data(), 4, words.size(), f);
     std::fclose(f);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
+
+void BM_PlainWrite(benchmark::State& state) { plain_write_file(state, "plain.bin", "r+b"); }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 
 void BM_PlainWriteTwoPlaces(benchmark::State& state) {
@@ -110,16 +114,7 @@ void BM_PlainWriteTwoPlaces(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWriteTwoPlaces)->Unit(benchmark::kMillisecond);
 
-void BM_PlainWriteNewFile(benchmark::State& state) {
-  const std::vector<uint32_t> words = model_words();
-  const std::string path = (bench_dir() / "plain_new.bin").string();
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(words.data(), 4, words.size(), f);
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
-}
+void BM_PlainWriteNewFile(benchmark::State& state) { plain_write_file(state, "plain_new.bin", "wb"); }
 BENCHMARK(BM_PlainWriteNewFile)->Unit(benchmark::kMillisecond);
 
 // Both reads fill a fresh array, as opening a model does.
