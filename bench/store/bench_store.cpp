@@ -9,9 +9,12 @@
 //                          must: a replaced record's new chain goes to the blocks the
 //                          previous replace freed, never over the live chain;
 //   BM_PlainWriteNewFile   writes a new file each time (open for writing, write, close).
+// BM_BlockWriterFloor does only what the block format itself asks of any writer, and
+// BM_ReplaceAfterOpen is a save as the program makes it (open, replace, close).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +119,48 @@ BENCHMARK(BM_PlainWriteTwoPlaces)->Unit(benchmark::kMillisecond);
 
 void BM_PlainWriteNewFile(benchmark::State& state) { plain_write_file(state, "plain_new.bin", "wb"); }
 BENCHMARK(BM_PlainWriteNewFile)->Unit(benchmark::kMillisecond);
+
+// The least any writer of the block format has to do for a replace: build the same
+// words into 256-byte blocks (252 bytes, then the link to the next block) a 1 MiB run
+// at a time and write the runs to two places in turn. No store, no checks; a yardstick
+// for BM_Replace.
+void BM_BlockWriterFloor(benchmark::State& state) {
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "blocks.bin").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const int fd = ::fileno(f);
+  constexpr size_t kRun = 4096;  // blocks
+  std::vector<uint8_t> run(kRun * 256);
+  const size_t bytes = kWords * 4;
+  const size_t blocks = (bytes + 251) / 252;
+  bool at_second = false;
+  for (auto _ : state) {
+    const auto* from = reinterpret_cast<const uint8_t*>(words.data());
+    int64_t pos = 8 + (at_second ? int64_t(blocks) * 256 : 0);
+    for (size_t b = 0; b < blocks;) {
+      const size_t n = std::min(kRun, blocks - b);
+      for (size_t i = 0; i < n; ++i, ++b) {
+        uint8_t* out = run.data() + i * 256;
+        const size_t left = bytes - b * 252;
+        if (left >= 252) {
+          std::memcpy(out, from, 252);
+        } else {
+          std::memcpy(out, from, left);
+          std::memset(out + left, 0, 252 - left);
+        }
+        const int32_t link = b + 1 < blocks ? int32_t(pos + int64_t(i + 1) * 256) : 0;
+        std::memcpy(out + 252, &link, 4);
+        from += 252;
+      }
+      if (::pwrite(fd, run.data(), n * 256, off_t(pos)) != ssize_t(n * 256)) state.SkipWithError("write failed");
+      pos += int64_t(n) * 256;
+    }
+    at_second = !at_second;
+  }
+  std::fclose(f);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
+}
+BENCHMARK(BM_BlockWriterFloor)->Unit(benchmark::kMillisecond);
 
 // Both reads fill a fresh array, as opening a model does.
 void BM_Read(benchmark::State& state) {
