@@ -382,16 +382,9 @@ int64_t RecordStore::load_link(int64_t block, int32_t& link) {
   constexpr size_t kMaxWindow = 4096;  // blocks (1 MiB)
   const size_t b = block_index(block);
   const size_t file_blocks = size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
-  size_t n = b == window_end_ ? std::min(window_blocks_ * 2, kMaxWindow) : kMinWindow;
-  n = b < file_blocks ? std::min(n, file_blocks - b) : 0;
-  if (n == 0) {
-    uint8_t raw[4];
-    if (!data_->read(block + kBlockPayload, raw)) return fail(kIoError, "cannot read a block link");
-    link = base::load_i32(raw);
-    if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
-    link_cache_[b] = link;
-    return 0;
-  }
+  size_t n = b == window_end_ && window_blocks_ > 0 ? std::min(window_blocks_ * 2, kMaxWindow) : kMinWindow;
+  if (b >= file_blocks) return fail(kIoError, "cannot read a block link");
+  n = std::min(n, file_blocks - b);
   if (link_window_.size() < n * kBlockSize) link_window_.resize(n * kBlockSize);
   if (!data_->read(block, std::span<uint8_t>(link_window_.data(), n * kBlockSize)))
     return fail(kIoError, "cannot read a block link");
@@ -423,12 +416,16 @@ int64_t RecordStore::bad_link(int64_t block, int64_t link) {
   return fail(kDamaged, "the chain through the block at " + std::to_string(block) + " loops");
 }
 
+void RecordStore::remember_link(int64_t block, int32_t link) {
+  const size_t b = block_index(block);
+  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
+  link_cache_[b] = link;
+}
+
 int RecordStore::write_link(int64_t block, int32_t link) {
   uint8_t raw[4];
   base::store_i32(raw, link);
-  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
-  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
-  link_cache_[b] = link;
+  remember_link(block, link);
   return data_->write(block + kBlockPayload, raw) ? 0 : fail(kIoError, "cannot write a block link");
 }
 
@@ -437,9 +434,7 @@ int64_t RecordStore::append_block() {
   if (block + kBlockSize > kMaxPosition) return fail(kRefused, "the data file is full (2 GiB)");
   static const uint8_t kZeros[kBlockSize] = {};
   if (!data_->write(block, kZeros)) return fail(kIoError, "cannot append a block");
-  const size_t b = size_t((block - kDataHeaderSize) / kBlockSize);
-  if (b >= link_cache_.size()) link_cache_.resize(b + 1, kUnknownLink);
-  link_cache_[b] = 0;
+  remember_link(block, 0);
   header_.end = int32_t(block + kBlockSize);
   return block;
 }
@@ -511,7 +506,7 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
       if (!writing) return kMissing;
       if (header_.free_head > 0 && !taking_free) {
         next = header_.free_head;
-        size_t i = size_t((next - kDataHeaderSize) / kBlockSize);
+        const size_t i = block_index(next);
         if (!valid_block(next) || (i < visit_marks_.size() && visit_marks_[i] == walk))
           return fail(kDamaged, "the free list is damaged");
         taking_free = true;
@@ -633,59 +628,50 @@ int64_t RecordStore::append_run(int64_t prev, const uint8_t* from, int64_t count
     int r = write_link(prev, int32_t(first));
     if (r < 0) return r;
   }
-  const size_t first_index = size_t((first - kDataHeaderSize) / kBlockSize);
+  const size_t first_index = block_index(first);
   const size_t end_index = first_index + size_t(blocks);
   if (link_cache_.size() < end_index) link_cache_.resize(end_index, kUnknownLink);
   if (visit_marks_.size() < end_index) visit_marks_.resize(end_index, 0);
   int64_t block = first;
-  int64_t n = 0;
-  if (count >= kDirectWrite) {
-    // Past the data end nothing refers to these blocks until the header moves, so
-    // they can go to the file at once, a staged run at a time.
-    if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
-    size_t i = first_index;
-    while (i < end_index) {
-      const size_t run = std::min(kStageBlocks, end_index - i);
-      const int64_t run_start = block;
-      for (uint8_t* out = stage_.data(); out < stage_.data() + run * kBlockSize; out += kBlockSize) {
-        const int32_t link = i + 1 < end_index ? int32_t(block + kBlockSize) : 0;
-        if (count >= kBlockPayload) {
-          n = kBlockPayload;
-          std::memcpy(out, from, kBlockPayload);  // a fixed size copies much faster
-        } else {
-          n = count;
-          std::memcpy(out, from, size_t(n));
-          std::memset(out + n, 0, size_t(kBlockPayload - n));
-        }
-        base::store_i32(out + kBlockPayload, link);
-        link_cache_[i] = link;
-        visit_marks_[i] = walk;
-        from += n;
-        count -= n;
-        ++i;
-        block += kBlockSize;
-      }
-      int64_t r = put_stage(run_start, run);
-      if (r < 0) return r;
-    }
-    header_.end = int32_t(block);
-    return block - kBlockSize + n;
-  }
-  for (size_t i = first_index; i < end_index; ++i, block += kBlockSize) {
-    n = std::min<int64_t>(count, kBlockPayload);
+  int64_t n = 0;  // bytes of the caller's in the block built last
+  // Builds block i (at position block) whole into out: payload, zeros, link.
+  auto build = [&](uint8_t* out, size_t i) {
     const int32_t link = i + 1 < end_index ? int32_t(block + kBlockSize) : 0;
-    uint8_t spare[kBlockSize];
-    uint8_t* b = data_->poke(block, kBlockSize);
-    uint8_t* out = b ? b : spare;
-    std::memcpy(out, from, size_t(n));
-    std::memset(out + n, 0, size_t(kBlockPayload - n));
+    if (count >= kBlockPayload) {
+      n = kBlockPayload;
+      std::memcpy(out, from, kBlockPayload);  // a fixed size copies much faster
+    } else {
+      n = count;
+      std::memcpy(out, from, size_t(n));
+      std::memset(out + n, 0, size_t(kBlockPayload - n));
+    }
     base::store_i32(out + kBlockPayload, link);
-    if (!b && !data_->write(block, std::span<const uint8_t>(spare, kBlockSize)))
-      return fail(kIoError, "cannot append a block");
     link_cache_[i] = link;
     visit_marks_[i] = walk;
     from += n;
     count -= n;
+    block += kBlockSize;
+  };
+  if (count >= kDirectWrite) {
+    // Past the data end nothing refers to these blocks until the header moves, so
+    // they can go to the file at once, a staged run at a time.
+    if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+    for (size_t i = first_index; i < end_index;) {
+      const size_t run = std::min(kStageBlocks, end_index - i);
+      const int64_t run_start = block;
+      for (size_t k = 0; k < run; ++k, ++i) build(stage_.data() + k * kBlockSize, i);
+      int64_t r = put_stage(run_start, run);
+      if (r < 0) return r;
+    }
+  } else {
+    for (size_t i = first_index; i < end_index; ++i) {
+      const int64_t at = block;
+      uint8_t spare[kBlockSize];
+      uint8_t* b = data_->poke(at, kBlockSize);
+      build(b ? b : spare, i);
+      if (!b && !data_->write(at, std::span<const uint8_t>(spare, kBlockSize)))
+        return fail(kIoError, "cannot append a block");
+    }
   }
   header_.end = int32_t(block);
   return block - kBlockSize + n;

@@ -257,6 +257,8 @@ class RecordStore {
   int64_t end_change(int64_t result);
   int load_data_header();
   void mark(int64_t block, uint32_t walk);
+  // Puts a block's link in the link cache.
+  void remember_link(int64_t block, int32_t link);
   int write_link(int64_t block, int32_t link);
   int store_data_header();
   int read_raw_entry(int n, uint8_t (&raw)[16]);
