@@ -1,5 +1,6 @@
 #include "import/vrml_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -14,6 +15,10 @@ namespace {
 constexpr int kMaxDepth = 100;
 // Node visits while walking the scene; USE can make the tree exponentially large.
 constexpr long kMaxVisits = 1L << 22;
+// Levels a node's tree may have, USE included: each USE places a whole subtree
+// inside another, so a chain of DEFs would otherwise nest without bound (and
+// overflow the stack when walked or freed).
+constexpr int kMaxHeight = 4 * kMaxDepth;
 constexpr size_t kMaxWarnings = 50;
 
 enum class Tok { kWord, kString, kOpenBrace, kCloseBrace, kOpenBracket, kCloseBracket, kEnd };
@@ -134,6 +139,7 @@ struct Field {
 struct Node {
   std::string_view type;
   std::vector<Field> fields;
+  int height = 1;  // levels of the tree under and including this node
 
   // The last field of that name (a repeated field overrides the earlier one).
   const Field* field(std::string_view name) const {
@@ -288,6 +294,8 @@ class Parser {
       }
     }
     --depth_;
+    for (const Field& f : node->fields)
+      for (const NodePtr& n : f.nodes) node->height = std::max(node->height, n->height + 1);
     return node;
   }
 
@@ -306,7 +314,14 @@ class Parser {
       lex_.next();
       f.numbers.push_back(t.text == "TRUE" ? 1.0 : 0.0);
     } else if (starts_node(t)) {
-      if (NodePtr n = parse_node_value()) f.nodes.push_back(std::move(n));
+      if (NodePtr n = parse_node_value()) {
+        if (n->height < kMaxHeight) {
+          f.nodes.push_back(std::move(n));
+        } else if (!too_tall_) {
+          warn("nodes nested too deeply through USE are skipped");
+          too_tall_ = true;
+        }
+      }
     } else if (in_list) {
       if (!skip_statement()) {
         warn("unexpected word in a list: " + std::string(t.text));
@@ -360,6 +375,7 @@ class Parser {
   std::vector<std::string>& warnings_;
   std::unordered_map<std::string_view, NodePtr> defs_;
   int depth_ = 0;
+  bool too_tall_ = false;
 };
 
 struct Vec {

@@ -167,6 +167,12 @@ TEST(VrmlReader, DeepNestingAndExponentialUseStayBounded) {
     wide += "DEF G" + std::to_string(i) + " Group { children [ USE G" + std::to_string(i - 1) +
             " USE G" + std::to_string(i - 1) + " ] }\n";
   read(wide);
+  // Each group holds the previous one through USE: 20000 levels of groups while
+  // no node is written more than two levels down.
+  std::string chain = "#VRML V2.0 utf8\nWorldInfo { info [ DEF G0 Group { }\n";
+  for (int i = 1; i < 20000; ++i)
+    chain += "DEF G" + std::to_string(i) + " Group { children USE G" + std::to_string(i - 1) + " }\n";
+  read(chain + "] }\nGroup { children USE G19999 }");
   read(std::string(100000, '{') + std::string(3, '['));
   read("DEF DEF DEF USE USE \"unterminated");
 }
