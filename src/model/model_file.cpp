@@ -26,9 +26,10 @@ constexpr int kMessageModelDeleted = 47;
 bool read_stored_model(store::RecordStore& st, ModelState& state) {
   std::vector<uint32_t> words;
   if (st.read_sub_records(kModelRecord, kGeometryKey, words) < kHeaderFloats) return false;
-  if (words.size() < size_t(kHeaderFloats)) return false;
   const float nt = base::bits_float(words[kNtIndex]);
-  if (!std::isfinite(nt) || nt < 0.0f || nt != std::floor(nt)) return false;
+  // Bounded by the entry's length before the conversion, which a huge count would overflow.
+  if (!std::isfinite(nt) || nt < 0.0f || nt != std::floor(nt) || nt > float(words.size()))
+    return false;
   const uint64_t need = kHeaderFloats + uint64_t(kTriangleFloats) * uint64_t(nt);
   if (need > words.size()) return false;
   state.model.resize(size_t(need));
