@@ -11,13 +11,6 @@ Vec3 corner(const model::ModelState& m, int t, int k) {
   return model::load(m.model.data() + model::kHeaderFloats + size_t(t - 1) * model::kTriangleFloats + size_t(k) * 3);
 }
 
-int triangle_count(const model::ModelState& m) {
-  if (m.model.size() < size_t(model::kHeaderFloats)) return 0;
-  int nt = int(m.model[model::kNtIndex]);
-  size_t room = (m.model.size() - model::kHeaderFloats) / model::kTriangleFloats;
-  return std::clamp(nt, 0, int(room));
-}
-
 // Centroid and squared radius of triangle t (from the centres array when it
 // is up to date, else computed).
 void sphere_of(const model::ModelState& m, int t, Vec3& c, float& r2) {
@@ -33,6 +26,13 @@ void sphere_of(const model::ModelState& m, int t, Vec3& c, float& r2) {
 }
 
 }  // namespace
+
+int triangle_count(const model::ModelState& m) {
+  if (m.model.size() < size_t(model::kHeaderFloats)) return 0;
+  // Compared as a float first: a damaged count may not fit an int (or be NaN).
+  const float nt = m.model[model::kNtIndex];
+  return nt >= 1.0f ? int(std::min(nt, float(model::record_count(m.model)))) : 0;
+}
 
 Mat3 view_rotation(const ViewParams& v) {
   Mat3 r;

@@ -34,6 +34,9 @@ struct ScreenPoint {
 // The model point on the view plane through the model origin under pixel (px, py).
 Vec3 screen_to_model(const ViewParams& v, int px, int py);
 
+// Triangles of the model: its header's count, limited to the records it holds.
+int triangle_count(const model::ModelState& m);
+
 // The pixel where model point p is shown.
 ScreenPoint model_to_screen(const ViewParams& v, Vec3 p);
 

@@ -42,6 +42,12 @@ int wait_click(std::string_view prompt, int point[2]) {
 
 bool right_click() { return core::state().ui.button_code == kRightButton; }
 
+// wait_click, with a right click answered as kCancelled.
+int wait_left_click(std::string_view prompt, int point[2]) {
+  const int r = wait_click(prompt, point);
+  return r == kPicked && right_click() ? kCancelled : r;
+}
+
 // Hits of the open model along the ray (none without a model).
 std::vector<Hit> model_hits(const Ray& ray, int mode) {
   const model::ModelState* m = core::state().view.model;
@@ -52,13 +58,8 @@ std::vector<Hit> model_hits(const Ray& ray, int mode) {
 SurfacePick surface_pick(std::string_view prompt) {
   SurfacePick out;
   int p[2] = {0, 0};
-  int r = wait_click(prompt, p);
-  if (r != kPicked) {
+  if (int r = wait_left_click(prompt, p); r != kPicked) {
     out.code = r;
-    return out;
-  }
-  if (right_click()) {
-    out.code = kCancelled;
     return out;
   }
   const Ray ray = pick_ray(current_view_params(), p[0], p[1]);
@@ -175,13 +176,8 @@ SurfacePick pick_surface_point_quiet() { return surface_pick({}); }
 SurfacePick pick_line_point(Vec3 l, Vec3 d) {
   SurfacePick out;
   int p[2] = {0, 0};
-  int r = wait_click("Select a pt. on the line", p);
-  if (r != kPicked) {
+  if (int r = wait_left_click("Select a pt. on the line", p); r != kPicked) {
     out.code = r;
-    return out;
-  }
-  if (right_click()) {
-    out.code = kCancelled;
     return out;
   }
   const Ray ray = pick_ray(current_view_params(), p[0], p[1]);
@@ -269,7 +265,7 @@ void highlight_triangles(std::span<const int> triangles, int colour_flag) {
   const uint32_t colour = 0xff000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
   const platform::Rect r = platform::model_window_rect();
   const ViewParams v = current_view_params();
-  const int nt = m->model.size() > size_t(model::kNtIndex) ? int(m->model[model::kNtIndex]) : 0;
+  const int nt = triangle_count(*m);
   platform::Surface& s = platform::view_surface();
   for (int t : triangles) {
     if (t < 1 || t > nt) continue;

@@ -137,9 +137,7 @@ bool read_connectivity(store::RecordStore& st, int nt, Connectivity& conn) {
 }
 
 void repair_normals(std::vector<float>& model, const Connectivity& conn) {
-  const size_t nt = model.size() < size_t(kHeaderFloats)
-                        ? 0
-                        : (model.size() - kHeaderFloats) / kTriangleFloats;
+  const size_t nt = record_count(model);
   if (conn.triangle_edges.size() < nt * 3) return;
   auto record = [&](size_t t) { return &model[kHeaderFloats + kTriangleFloats * (t - 1)]; };
   auto live = [&](int32_t t) { return t >= 1 && size_t(t) <= nt && record(size_t(t))[0] != kUnset; };

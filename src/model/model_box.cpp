@@ -7,9 +7,7 @@
 namespace model {
 
 void compute_centres_and_box(ModelState& state) {
-  const size_t nt = state.model.size() < size_t(kHeaderFloats)
-                        ? 0
-                        : (state.model.size() - kHeaderFloats) / kTriangleFloats;
+  const size_t nt = record_count(state.model);
   state.centres.assign(nt * 4, 0.0f);
   bool first = true;
   std::array<float, 7> box{};

@@ -16,6 +16,11 @@ inline constexpr float kUnset = -9999.0f;
 // Global model layout: a 4-float header, then one 24-float record per triangle.
 inline constexpr int kHeaderFloats = 4;
 inline constexpr int kTriangleFloats = 24;
+
+// Triangle records the global model array holds, whatever its header claims.
+inline size_t record_count(const std::vector<float>& model) {
+  return model.size() < size_t(kHeaderFloats) ? 0 : (model.size() - kHeaderFloats) / kTriangleFloats;
+}
 // Float offsets inside a triangle record: corner k position at 3k, normal at
 // kNormalOffset + 3k, texture coordinates u, v at kUvOffset + 2k.
 inline constexpr int kNormalOffset = 9;
