@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "base/le_io.h"
 #include "base/notify.h"
@@ -43,11 +44,6 @@ bool same_material(const ImportMaterial& a, const ImportMaterial& b) {
   for (int i = 0; i < kMaterialFloats; ++i)
     if (std::fabs(x[i] - y[i]) > 1e-6f) return false;
   return true;
-}
-
-bool picture_has_24_bits(const std::string& path) {
-  const auto pic = image::read_image_file(path);
-  return pic && pic->header.bit_count == 24;
 }
 
 // The name's bytes and its terminating zero, packed little-endian into words.
@@ -121,23 +117,18 @@ int texture_file_check(std::string& path) {
     base::message(kMessageTextureType, path);
     return -1;
   }
-  bool ok = picture_has_24_bits(path);
-  if (!ok && ext[0] == 'b' && !image::read_image_file(path)) {
+  std::optional<image::Picture> pic = image::read_image_file(path);
+  if (!pic && ext[0] == 'b') {
     const std::string jpg = base::change_extension(path, "jpg");
-    if (image::read_image_file(jpg)) {
-      path = jpg;
-      ok = picture_has_24_bits(jpg);
-    }
+    if ((pic = image::read_image_file(jpg))) path = jpg;
   }
-  if (ok) return 0;
+  if (pic && pic->header.bit_count == 24) return 0;
   base::progress(path);
   return base::message(kMessageTextureInvalid, path) == base::kAnswerNo ? -1 : 0;
 }
 
 int run_texture_pass(ImportState& state, model::ModelState& m, store::RecordStore& st) {
-  const int nt = m.model.size() < size_t(model::kHeaderFloats)
-                     ? 0
-                     : int((m.model.size() - model::kHeaderFloats) / model::kTriangleFloats);
+  const int nt = int(model::record_count(m.model));
   auto record = [&](int t) { return &m.model[model::kHeaderFloats + model::kTriangleFloats * size_t(t - 1)]; };
   std::vector<Slot> slots;
   bool full = false;
