@@ -10,6 +10,7 @@
 namespace {
 
 using image::Picture;
+using image_test::MessageLog;
 using image_test::read_bytes;
 using image_test::scratch_folder;
 using image_test::testdata;
@@ -49,18 +50,6 @@ Px pixel(const Picture& pic, int x, int y) {
   EXPECT_EQ(image::get_pixel(pic, x, y, out), 0) << x << "," << y;
   return out;
 }
-
-// Records the catalogue messages shown while it lives.
-struct MessageLog {
-  std::vector<int> codes;
-  MessageLog() {
-    base::set_message_handler([this](int code, const std::string&) {
-      codes.push_back(code);
-      return base::kAnswerOk;
-    });
-  }
-  ~MessageLog() { base::set_message_handler({}); }
-};
 
 TEST(ImageWriteBmp, WritesTheFileLayoutByteForByte) {
   auto dir = scratch_folder();

@@ -13,6 +13,7 @@
 namespace {
 
 using image::Picture;
+using image_test::MessageLog;
 using image_test::read_bytes;
 using image_test::scratch_folder;
 using image_test::testdata;
@@ -61,17 +62,6 @@ int differing_rows(const Picture& pic, const Reference& ref, int top_rows) {
   }
   return bad;
 }
-
-struct MessageLog {
-  std::vector<int> codes;
-  MessageLog() {
-    base::set_message_handler([this](int code, const std::string&) {
-      codes.push_back(code);
-      return base::kAnswerOk;
-    });
-  }
-  ~MessageLog() { base::set_message_handler({}); }
-};
 
 struct GoodJpeg {
   const char* name;

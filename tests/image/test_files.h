@@ -9,7 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "base/notify.h"
+
 namespace image_test {
+
+// Records the catalogue messages shown while it lives.
+struct MessageLog {
+  std::vector<int> codes;
+  MessageLog() {
+    base::set_message_handler([this](int code, const std::string&) {
+      codes.push_back(code);
+      return base::kAnswerOk;
+    });
+  }
+  ~MessageLog() { base::set_message_handler({}); }
+};
 
 // A fresh empty folder for one test, removed by the next run of the same test.
 inline std::filesystem::path scratch_folder() {

@@ -10,6 +10,7 @@
 
 #include "base/le_io.h"
 #include "base/notify.h"
+#include "message_log.h"
 #include "model/tri_file.h"
 
 namespace import {
@@ -36,18 +37,6 @@ ConvertedModel convert(const std::string& body, int mode) {
   EXPECT_EQ(convert_vrml("#VRML V2.0 utf8\n" + body, mode, m), ConvertStatus::kOk);
   return m;
 }
-
-// Collects message codes for one test.
-struct MessageLog {
-  std::vector<int> codes;
-  explicit MessageLog(int answer = base::kAnswerOk) {
-    base::set_message_handler([this, answer](int code, const std::string&) {
-      codes.push_back(code);
-      return answer;
-    });
-  }
-  ~MessageLog() { base::set_message_handler({}); }
-};
 
 class TempDir {
  public:

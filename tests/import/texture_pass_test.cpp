@@ -8,6 +8,7 @@
 
 #include "base/le_io.h"
 #include "base/notify.h"
+#include "message_log.h"
 #include "import/importer.h"
 #include "model/model_open.h"
 #include "model/model_record.h"
@@ -17,17 +18,6 @@ namespace import {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct MessageLog {
-  std::vector<int> codes;
-  explicit MessageLog(int answer = base::kAnswerOk) {
-    base::set_message_handler([this, answer](int code, const std::string&) {
-      codes.push_back(code);
-      return answer;
-    });
-  }
-  ~MessageLog() { base::set_message_handler({}); }
-};
 
 class TexturePass : public ::testing::Test {
  protected:
