@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <vector>
 
@@ -83,9 +84,10 @@ void reset_per_model_state() {
 // The index header's size field must be 16 times its count; a store whose header
 // says otherwise is corrected in a working copy, never in place.
 bool header_needs_correction(const std::string& gea) {
-  std::vector<uint8_t> head;
-  if (!base::read_file(gea, head, uint64_t(1) << 40) || head.size() < 8) return false;
-  return base::load_i32(head.data() + 4) != int32_t(uint32_t(base::load_i32(head.data())) * 16u);
+  uint8_t head[8];
+  std::ifstream in(gea, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  return base::load_i32(head + 4) != int32_t(uint32_t(base::load_i32(head)) * 16u);
 }
 
 // Whether the open store holds a live model record.
