@@ -93,8 +93,7 @@ void close_background() {
 void show_3d_effects(bool on) {
   cs().effects_3d = on ? 1 : 0;
   if (on) {
-    const auto& exist = view().hooks.depth_polygons_exist;
-    if (!(exist && exist())) call(hooks().load_depth_polygons);
+    if (!render::depth_polygons_exist(view())) call(hooks().load_depth_polygons);
     call(hooks().reproject_depth_polygons);
   }
   request_redraw();

@@ -55,11 +55,6 @@ CommandsState& cs() { return core::state().commands; }
 
 bool model_open() { return uis().model_open != 0; }
 
-bool depth_polygons_exist() {
-  const auto& exist = view().hooks.depth_polygons_exist;
-  return exist && exist();
-}
-
 template <typename Hook, typename... Args>
 void call(const Hook& hook, Args... args) {
   if (hook) hook(args...);
@@ -69,8 +64,7 @@ void call(const Hook& hook, Args... args) {
 // else the model's display lists as they are.
 void draw_scene() {
   render::ViewState& v = view();
-  const bool textured = v.hooks.texture_count && v.hooks.texture_count() > 0;
-  render::scene_redraw(v, textured ? render::kRedrawColour : render::kRedrawPlain);
+  render::scene_redraw(v, render::texture_count(v) > 0 ? render::kRedrawColour : render::kRedrawPlain);
 }
 
 // One input of a navigation loop.
@@ -197,7 +191,7 @@ void zoom_loop() {
 // overlays projected at the old scale are projected again.
 void after_zoom() {
   ui::model_window_size_check();
-  if (depth_polygons_exist()) draw_scene();
+  if (render::depth_polygons_exist(view())) draw_scene();
   CommandsHooks& h = cs().hooks;
   call(h.reproject_depth_polygons);
   call(h.reproject_path);
@@ -257,7 +251,7 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
   call(h.hide_depth_polygons, true);
   loop();
   call(h.hide_depth_polygons, false);
-  if (depth_polygons_exist()) {
+  if (render::depth_polygons_exist(view())) {
     call(h.reproject_depth_polygons);
     draw_scene();
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/state.h"
+#include "image/picture.h"
 #include "model/model_state.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
@@ -30,12 +31,6 @@ constexpr platform::Rgb kGridBlack{0, 0, 0};
 constexpr platform::Rgb kCrossRed{255, 0, 0};
 constexpr platform::Rgb kWhite{255, 255, 255};
 
-int texture_count(const ViewState& v) { return v.hooks.texture_count ? v.hooks.texture_count() : 0; }
-
-bool depth_polygons_exist(const ViewState& v) {
-  return v.hooks.depth_polygons_exist && v.hooks.depth_polygons_exist();
-}
-
 void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
@@ -46,7 +41,7 @@ void show_frame_if_asked(const ViewState& v) {
 
 bool usable(const BackgroundPicture& pic) {
   return pic.width > 0 && pic.height > 0 &&
-         pic.pixels.size() >= size_t(pic.height) * ((size_t(3) * size_t(pic.width) + 3) & ~size_t(3));
+         pic.pixels.size() >= size_t(pic.height) * image::row_stride(pic.width);
 }
 
 // Places the raster position on the window's lower-left pixel at the nearest
@@ -173,6 +168,12 @@ void repaint_operation(ViewState& v) {
 
 }  // namespace
 
+int texture_count(const ViewState& v) { return v.hooks.texture_count ? v.hooks.texture_count() : 0; }
+
+bool depth_polygons_exist(const ViewState& v) {
+  return v.hooks.depth_polygons_exist && v.hooks.depth_polygons_exist();
+}
+
 float slider_to_light(int value, float model_size) {
   int k = value - 127;
   if (k >= -2 && k <= 2) k = 0;
@@ -277,7 +278,7 @@ BackgroundPicture rotate_picture(const BackgroundPicture& pic, float angle) {
   out.pixels.assign(pic.pixels.size(), 0);
   if (!usable(pic)) return out;
   const int w = pic.width, h = pic.height;
-  const size_t stride = (size_t(3) * size_t(w) + 3) & ~size_t(3);
+  const size_t stride = image::row_stride(w);
   // Shrink so the turned picture still covers the window: k = 0.99 min(W, H) / diagonal.
   const double k = 0.99 * std::min(w, h) / std::sqrt(double(w) * w + double(h) * h);
   const double cx = w / 2.0, cy = h / 2.0, c = std::cos(angle), s = std::sin(angle);

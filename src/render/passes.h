@@ -50,6 +50,12 @@ void repaint_model_window(ViewState& v);
 // the others green) and a red cross at the model origin.
 void draw_grid(const ViewState& v, int spacing);
 
+// Texture slots in use, 0 while no texture subsystem reports any.
+int texture_count(const ViewState& v);
+
+// Whether depth polygons exist, false while no subsystem reports any.
+bool depth_polygons_exist(const ViewState& v);
+
 // Light coordinate of a slider value 0..255 (dead zone 125..129), model units.
 float slider_to_light(int value, float model_size);
 

@@ -105,7 +105,7 @@ void rotate_by_key(ViewState& v, int key) {
 }
 
 void draw_rotation_frame(ViewState& v) {
-  const int textures = v.hooks.texture_count ? v.hooks.texture_count() : 0;
+  const int textures = texture_count(v);
   if (textures > 0) {
     draw_textured_frame(v, -textures);
   } else {

@@ -35,7 +35,7 @@ bool apply_window_size(ViewState& v, int width, int height) {
   note_window_size(v, width, height);
 
   if (v.background && v.hooks.refit_background) v.hooks.refit_background(width, height);
-  const bool textured = v.hooks.texture_count && v.hooks.texture_count() > 0;
+  const bool textured = texture_count(v) > 0;
   if (textured && v.hooks.textures_off) v.hooks.textures_off();
   if (recreate_model_window(v)) {
     v.draw_mode = kDrawModeNormal;
