@@ -79,7 +79,6 @@ void enter_workspace() {
   s.saved_rotation = v.rotation;
   s.saved_pixel_unit = u.pixel_unit;
   v.rotation = kIdentityRotation;
-  core::state().view.rotation = kIdentityRotation;
   u.pixel_unit = kWorkspacePixelUnit;
   s.path_overlay = 1;
   v.background_only_operation = true;
@@ -91,7 +90,6 @@ void leave_workspace() {
   render::ViewState& v = core::state().view;
   ui::UiState& u = core::state().ui;
   v.rotation = s.saved_rotation;
-  core::state().view.rotation = s.saved_rotation;
   u.pixel_unit = s.saved_pixel_unit;
   s.path_overlay = 0;
   v.background_only_operation = false;
