@@ -17,6 +17,7 @@
 #include "platform/messages.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
+#include "render/render_fixtures.h"
 #include "support/headless.h"
 #include "ui/message_catalogue.h"
 
@@ -29,16 +30,7 @@ class BackgroundTest : public ::testing::Test {
   static constexpr int kStrip = 130;
 
   void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::view_surface().resize(kWidth + kStrip, kHeight);
-    platform::view_surface().fill_rect(0, 0, kWidth + kStrip, kHeight, {255, 255, 255});
-    ASSERT_TRUE(platform::create_model_window(2, 2, kWidth - 4, kHeight - 4)) << platform::gl_error_text();
-    render::ViewState& v = core::state().view;
-    v.window_width = kWidth;
-    v.window_height = kHeight;
-    v.last_width = kWidth;
-    v.last_height = kHeight;
+    ASSERT_NO_FATAL_FAILURE(render_test::set_up_model_window(kWidth, kHeight, kStrip));
     core::state().shell.drawing_width = kWidth;
     core::state().shell.drawing_height = kHeight;
     platform::clear_messages();

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -172,48 +170,10 @@ TEST_F(BackgroundTest, MenuLeftAloneWhenTheOpenModelMustStay) {
   core::state().models.model_loaded = false;
 }
 
-// A cube from -1 to 1 as the global model's triangle array (24 floats per
-// triangle: corners, corner normals, texture coordinates).
-model::ModelState cube_model() {
-  model::ModelState m;
-  const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
-                            {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-  auto corner = [](int i, int axis) { return (i >> axis) & 1 ? 1.0f : -1.0f; };
-  m.model = {0, 0, 12, 1};
-  for (const auto& f : faces) {
-    float p[3][3];
-    for (int k = 0; k < 3; ++k)
-      for (int a = 0; a < 3; ++a) p[k][a] = corner(f[k], a);
-    const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-    const float w[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-    float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
-    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (float& c : n) c /= len;
-    for (auto& corner_point : p) m.model.insert(m.model.end(), corner_point, corner_point + 3);
-    for (int k = 0; k < 3; ++k) m.model.insert(m.model.end(), n, n + 3);
-    m.model.insert(m.model.end(), 6, 0.0f);
-  }
-  m.size = 2.0f;
-  return m;
-}
-
-// Compares the view surface with baselines/<name>.png; QOR_UPDATE_BASELINES=1 writes it instead.
-void expect_matches_baseline(const std::string& name) {
-  const std::string png = std::string(QOR_BACKGROUND_BASELINES) + "/" + name + ".png";
-  const char* update = std::getenv("QOR_UPDATE_BASELINES");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(platform::view_surface().save_png(png)) << png;
-    return;
-  }
-  const qortest::ImageDiff d = qortest::compare_with_png(platform::view_surface(), png, 4);
-  ASSERT_TRUE(d.same_size) << "missing or differently sized baseline " << png;
-  EXPECT_LE(d.share_differing, 0.003) << name << ": largest channel difference " << d.max_channel_diff;
-}
-
 TEST_F(BackgroundTest, ModelOverTheBackgroundMatchesBaseline) {
   ASSERT_EQ(background::load_picture(sample_copy("dusk.bmp", "dusk.bmp"), background::kLoadFitDraw),
             background::kLoaded);
-  model::ModelState cube = cube_model();
+  model::ModelState cube = render_test::make_model(render_test::cube());
   view().model = &cube;
   view().light = {0, 0, 1000};
   view().ambient_light = 1;
@@ -228,7 +188,7 @@ TEST_F(BackgroundTest, ModelOverTheBackgroundMatchesBaseline) {
   EXPECT_GT(sky.b, sky.g);
   EXPECT_NE(sky, water);
   EXPECT_NE(platform::view_surface().pixel(kWidth / 2, kHeight / 2), sky);
-  expect_matches_baseline("cube_over_dusk");
+  render_test::expect_matches_baseline(QOR_BACKGROUND_BASELINES, "cube_over_dusk");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(PassesTest, ShadedCubeMatchesBaseline) {
   // The cube covers the middle; the clear colour shows at the corners.
   EXPECT_NE(window_pixel(100, 75), window_pixel(2, 2));
   EXPECT_EQ(window_pixel(2, 2), (platform::Rgb{43, 168, 255}));
-  render_test::expect_matches_baseline("shaded_cube");
+  render_test::expect_matches_baseline(QOR_RENDER_BASELINES, "shaded_cube");
 }
 
 TEST_F(PassesTest, GridOverlayMatchesBaseline) {
@@ -54,7 +54,7 @@ TEST_F(PassesTest, GridOverlayMatchesBaseline) {
   EXPECT_EQ(window_pixel(3, 75), (platform::Rgb{0, 0, 0}));
   EXPECT_EQ(window_pixel(75, 3), (platform::Rgb{0, 0, 0}));
   EXPECT_EQ(platform::view_surface().pixel(kWidth - 1, 2 + 15), kWhite);
-  render_test::expect_matches_baseline("shaded_cube_grid");
+  render_test::expect_matches_baseline(QOR_RENDER_BASELINES, "shaded_cube_grid");
 }
 
 TEST_F(PassesTest, PerspectiveCubeMatchesBaseline) {
@@ -62,7 +62,7 @@ TEST_F(PassesTest, PerspectiveCubeMatchesBaseline) {
   v().ambient_light = 1;
   v().perspective = 1008;
   render::scene_redraw(v(), render::kRedrawColour);
-  render_test::expect_matches_baseline("distorted_cube");
+  render_test::expect_matches_baseline(QOR_RENDER_BASELINES, "distorted_cube");
   render::restore_perspective(v(), true);
   EXPECT_EQ(cube_.model, render_test::make_model(render_test::cube()).model);
 }

@@ -70,25 +70,29 @@ inline std::vector<Triangle> strip(int n) {
   return out;
 }
 
-// A fresh view state, the application offscreen and a model window inside a
-// view surface of the drawing area plus the menu strip.
+// A fresh state, the application offscreen and a model window inside a white
+// view surface of a width x height drawing area plus a menu strip of strip pixels.
+inline void set_up_model_window(int width, int height, int strip) {
+  qortest::ensure_application(false);
+  core::reset_state();
+  platform::view_surface().resize(width + strip, height);
+  platform::view_surface().fill_rect(0, 0, width + strip, height, {255, 255, 255});
+  ASSERT_TRUE(platform::create_model_window(2, 2, width - 4, height - 4)) << platform::gl_error_text();
+  render::ViewState& v = core::state().view;
+  v.window_width = width;
+  v.window_height = height;
+  v.last_width = width;
+  v.last_height = height;
+}
+
+// A fresh view state and a model window (see set_up_model_window).
 class RenderTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 204;  // drawing area W x H; the model window is 200 x 150
   static constexpr int kHeight = 154;
   static constexpr int kStrip = 130;
 
-  void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::view_surface().resize(kWidth + kStrip, kHeight);
-    platform::view_surface().fill_rect(0, 0, kWidth + kStrip, kHeight, {255, 255, 255});
-    ASSERT_TRUE(platform::create_model_window(2, 2, kWidth - 4, kHeight - 4)) << platform::gl_error_text();
-    v().window_width = kWidth;
-    v().window_height = kHeight;
-    v().last_width = kWidth;
-    v().last_height = kHeight;
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(set_up_model_window(kWidth, kHeight, kStrip)); }
   void TearDown() override {
     core::state().view.model = nullptr;
     platform::destroy_model_window();
@@ -105,10 +109,10 @@ class RenderTest : public ::testing::Test {
   }
 };
 
-// Compares the view surface with baselines/<name>.png (a few levels per channel,
+// Compares the view surface with <folder>/<name>.png (a few levels per channel,
 // a small share of pixels); QOR_UPDATE_BASELINES=1 writes the baseline instead.
-inline void expect_matches_baseline(const std::string& name) {
-  const std::string path = std::string(QOR_RENDER_BASELINES) + "/" + name + ".png";
+inline void expect_matches_baseline(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name + ".png";
   const char* update = std::getenv("QOR_UPDATE_BASELINES");
   if (update && std::string(update) == "1") {
     ASSERT_TRUE(platform::view_surface().save_png(path)) << path;
