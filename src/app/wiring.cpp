@@ -1,8 +1,6 @@
 #include "app/wiring.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "background/background.h"
 #include "background/backgrounds_menu.h"
@@ -14,6 +12,7 @@
 #include "model/model_state.h"
 #include "models/models_menu.h"
 #include "render/passes.h"
+#include "render/scene_setup.h"
 #include "render/window.h"
 #include "shell/fit_window.h"
 #include "shell/shell_hooks.h"
@@ -65,12 +64,9 @@ void install_batch_hooks() {
 void draw_model_outlines() {
   const render::ViewState& v = core::state().view;
   if (!v.model) return;
-  const std::vector<float>& m = v.model->model;
-  if (m.size() < size_t(model::kHeaderFloats)) return;
-  const size_t room = (m.size() - model::kHeaderFloats) / model::kTriangleFloats;
-  const size_t count = std::min(room, size_t(std::max(0.0f, m[model::kNtIndex])));
+  const size_t count = size_t(render::model_triangles(v));
   for (size_t t = 0; t < count; ++t) {
-    const float* rec = m.data() + model::kHeaderFloats + t * model::kTriangleFloats;
+    const float* rec = v.model->model.data() + model::kHeaderFloats + t * model::kTriangleFloats;
     if (rec[0] == model::kUnset) continue;
     for (int k = 0; k < 3; ++k) ui::projected_segment(rec + 3 * k, rec + 3 * ((k + 1) % 3), ui::kPenCurrent);
   }
