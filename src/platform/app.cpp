@@ -33,11 +33,6 @@ std::vector<std::function<void()>>& exit_hooks() {
   return hooks;
 }
 
-CMainFrame*& frame() {
-  static CMainFrame* f = nullptr;
-  return f;
-}
-
 }  // namespace
 
 void create_headless_application(int& argc, char** argv) {
@@ -50,9 +45,11 @@ void create_headless_application(int& argc, char** argv) {
 
 bool create_application(int& argc, char** argv, bool show_frame) {
   create_headless_application(argc, argv);
-  if (!frame()) frame() = new CMainFrame();
+  // The frame registers itself as main_frame(); like the application it lives
+  // until the process ends.
+  if (!main_frame()) new CMainFrame();
   if (show_frame) {
-    frame()->show();
+    main_frame()->show();
     QCoreApplication::processEvents();
   }
   return true;
@@ -60,7 +57,7 @@ bool create_application(int& argc, char** argv, bool show_frame) {
 
 bool write_snapshot(const std::string& path) {
   // The whole frame (menu bar, toolbar, view, status bar) as it looks now.
-  if (frame()) return frame()->grab().save(QString::fromStdString(path), "PNG");
+  if (main_frame()) return main_frame()->grab().save(QString::fromStdString(path), "PNG");
   return view_surface().save_png(path);
 }
 
@@ -69,7 +66,7 @@ bool is_headless() {
   return name == "offscreen" || name == "minimal";
 }
 
-bool has_frame() { return frame() != nullptr; }
+bool has_frame() { return main_frame() != nullptr; }
 
 void set_snapshot_path(const std::string& path) { snapshot_path() = path; }
 

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
+#include "platform/app.h"
 #include "platform/view_host.h"
 
 namespace platform {
@@ -22,10 +22,7 @@ ColorHook& color_hook() { static ColorHook h; return h; }
 
 // Without a screen nobody can answer a modal window: take the default answer
 // and leave a trace on standard error instead of waiting forever.
-bool headless() {
-  return !qobject_cast<QApplication*>(QCoreApplication::instance()) ||
-         QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal";
-}
+bool headless() { return !qobject_cast<QApplication*>(QCoreApplication::instance()) || is_headless(); }
 
 }  // namespace
 

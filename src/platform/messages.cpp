@@ -33,7 +33,7 @@ Message get_message() {
 }
 
 bool peek_message(Message& out) {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  process_events();
   if (queue().empty()) return false;
   out = std::move(queue().front());
   queue().pop_front();

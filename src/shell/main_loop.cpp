@@ -17,12 +17,6 @@ namespace shell {
 
 namespace {
 
-// Picture-shown states: welcome picture or background, and nothing.
-constexpr int kPictureShownWelcome = -1;
-constexpr int kPictureShownIdle = 0;
-
-bool model_arrays_exist() { return hooks().model_arrays_exist && hooks().model_arrays_exist(); }
-
 // The working state of one run: the menu kept for repaints starts empty.
 void start_run_buffers() {
   ui::UiState& u = core::state().ui;
@@ -43,10 +37,9 @@ void measure_drawing_area() {
 // After the first choice the welcome picture is put away for good; a named background stays.
 void dismiss_welcome_picture() {
   ShellState& s = core::state().shell;
-  bool background = hooks().background_named && hooks().background_named();
-  if (background || !s.picture) return;
+  if (background_named() || !s.picture) return;
   s.picture.reset();
-  core::state().view.picture_shown = kPictureShownIdle;
+  core::state().view.picture_shown = render::kShownIdle;
   s.welcome_dismissed = 1;
 }
 
@@ -146,7 +139,7 @@ void release_model_memory(std::string& name, int destroy) {
   }
   name.clear();
   if (destroy == kDestroyModelWindowToo) model_window(kDestroyModelWindow);
-  if (model_arrays_exist() && hooks().free_model_arrays) hooks().free_model_arrays();
+  free_model_arrays_if_any();
 }
 
 void close_model() {
@@ -162,7 +155,7 @@ void workspace_reset(std::string& name) {
   release_model_memory(name, kKeepModelWindow);
   close_model();
   model_window(kDestroyModelWindow);
-  core::state().view.picture_shown = kPictureShownWelcome;
+  core::state().view.picture_shown = render::kShownWelcome;
   if (hooks().mark_first_drawing) hooks().mark_first_drawing();
   model_window(kCreateModelWindow);
 }

@@ -29,11 +29,6 @@ constexpr int kDocumentLoopDone = 1;
 constexpr int kCreationNormal = 10;
 constexpr int kCreationDocument = 1;
 
-void free_model_arrays_if_any() {
-  if (hooks().model_arrays_exist && hooks().model_arrays_exist() && hooks().free_model_arrays)
-    hooks().free_model_arrays();
-}
-
 // The normal start: the main loop, again for every further run of a played
 // batch file; the process ends when no run follows.
 [[noreturn]] void run_main_loops() {
@@ -158,7 +153,7 @@ void dispatch(const platform::Message& m) {
 void shut_down() {
   ShellState& s = core::state().shell;
   if (s.document_mode <= kDocumentLoopRunning) model_window(kDestroyModelWindow);
-  if (hooks().model_arrays_exist && hooks().model_arrays_exist()) close_model();
+  if (model_arrays_exist()) close_model();
   s.picture.reset();
   platform::stop_sound();
   platform::exit_process(0);

@@ -39,4 +39,10 @@ struct ShellHooks {
 // The installed hooks.
 ShellHooks& hooks();
 
+// The questions and the step the shell asks of the hooks most; an empty hook
+// answers false or does nothing.
+bool model_arrays_exist();
+bool background_named();
+void free_model_arrays_if_any();
+
 }  // namespace shell

@@ -15,8 +15,6 @@ namespace shell {
 
 namespace {
 
-// The picture-shown state while the welcome picture or a background owns the model window.
-constexpr int kPictureShownWelcome = -1;
 // Window-fit request kind that measures the view's client rectangle.
 constexpr int kFitClientRect = 1;
 
@@ -35,8 +33,7 @@ void size_frame_for_welcome() {
 
 void show_welcome_picture_if_due() {
   const ShellState& s = core::state().shell;
-  bool background = hooks().background_named && hooks().background_named();
-  if (core::state().view.picture_shown == kPictureShownWelcome && !background && !s.welcome_dismissed)
+  if (core::state().view.picture_shown == render::kShownWelcome && !background_named() && !s.welcome_dismissed)
     show_welcome_picture();
 }
 
