@@ -2,17 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
 #include "base/paths.h"
+#include "commands/frame_commands.h"
 
 namespace launch {
 
 namespace {
-
-constexpr const char* kDefaultSite = "https://qor.example.org/";
 
 std::string settings_file() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -23,13 +21,14 @@ std::string settings_file() {
 
 std::string site_from_settings() {
   std::ifstream in(settings_file());
+  const std::string key = std::string(commands::kMakerSiteKey) + "=";
   std::string line, section;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 1 && line.front() == '[' && line.back() == ']') {
       section = line.substr(1, line.size() - 2);
-    } else if (section == "Web" && line.rfind("MakerSite=", 0) == 0) {
-      return line.substr(std::strlen("MakerSite="));
+    } else if (section == commands::kWebSection && line.rfind(key, 0) == 0) {
+      return line.substr(key.size());
     }
   }
   return {};
@@ -41,7 +40,7 @@ std::string maker_site() {
   std::string site;
   if (const char* env = std::getenv("QOR_MAKER_SITE"); env && *env) site = env;
   if (site.empty()) site = site_from_settings();
-  if (site.empty()) site = kDefaultSite;
+  if (site.empty()) site = commands::kDefaultMakerSite;
   if (site.back() != '/') site += '/';
   return site;
 }
