@@ -17,6 +17,7 @@
 #include "shell/program_folder.h"
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
+#include "session_fixture.h"
 #include "support/headless.h"
 #include "ui/batch.h"
 #include "ui/message_catalogue.h"
@@ -25,29 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run_choosing(std::initializer_list<int> items) {
-  std::string run = "<";
-  for (int item : items) run += std::string(" 10 10 ") + char(item) + " ";
-  return run + ">\r";
-}
+using shell_test::run_choosing;
 
-class MainLoop : public testing::Test {
+class MainLoop : public shell_test::Session {
  protected:
   void SetUp() override {
-    qortest::ensure_application(true);
-    core::reset_state();
-    platform::set_dispatcher(&shell::dispatch);
-    ui::install_message_catalogue();
-    core::state().shell.program_folder = shell::find_program_folder();
+    Session::SetUp();
     shell::hooks().run_submenu = [this](int item, std::string& name) {
       submenus.push_back(item);
       names.push_back(name);
       return 0;
     };
-  }
-  void TearDown() override {
-    shell::hooks() = {};
-    if (platform::model_window_exists()) platform::destroy_model_window();
   }
   int play(std::initializer_list<int> items, std::string& name) {
     ui::batch_load_playback(run_choosing(items), 0);

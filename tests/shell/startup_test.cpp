@@ -20,6 +20,7 @@
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
+#include "session_fixture.h"
 #include "support/headless.h"
 #include "ui/batch.h"
 #include "ui/message_catalogue.h"
@@ -30,29 +31,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A played run choosing the given main menu items in turn.
-std::string run_choosing(std::initializer_list<int> items) {
-  std::string run = "<";
-  for (int item : items) run += std::string(" 10 10 ") + char(item) + " ";
-  return run + ">\r";
-}
+using shell_test::run_choosing;
 
-class Startup : public testing::Test {
- protected:
-  void SetUp() override {
-    qortest::ensure_application(true);
-    core::reset_state();
-    platform::set_dispatcher(&shell::dispatch);
-    platform::document() = {};
-    ui::install_message_catalogue();
-    core::state().shell.program_folder = shell::find_program_folder();
-  }
-  void TearDown() override {
-    shell::hooks() = {};
-    platform::set_message_box_hook({});
-    if (platform::model_window_exists()) platform::destroy_model_window();
-  }
-};
+class Startup : public shell_test::Session {};
 
 TEST_F(Startup, WithoutTheWelcomePictureTheWindowKeepsItsSize) {
   platform::Rect before = platform::frame_window_rect();
