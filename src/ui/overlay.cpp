@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "base/le_io.h"
 #include "core/state.h"
 #include "platform/model_window.h"
 #include "store/record_store.h"
@@ -348,13 +348,13 @@ void record_triangles(store::RecordStore& store, int record, std::span<const flo
   std::vector<uint32_t> words;
   if (store.read_sub_records(record, 1, words) <= 0) return;
   for (uint32_t w : words) {
-    float f = 0;
-    static_assert(sizeof f == sizeof w);
-    std::memcpy(&f, &w, sizeof f);
-    long t = std::lround(std::fabs(f));
-    size_t base = kModelHeader + size_t(t - 1) * kTriangleFloats;
-    if (t < 1 || base + 9 > model.size()) continue;
-    const float* c = model.data() + base;
+    // Triangle numbers come from the file: one beyond the model (or a huge one,
+    // whose offset would wrap) is skipped.
+    long t = std::lround(std::fabs(base::bits_float(w)));
+    if (t < 1 || size_t(t) > model.size()) continue;
+    size_t first = kModelHeader + size_t(t - 1) * kTriangleFloats;
+    if (first + 9 > model.size()) continue;
+    const float* c = model.data() + first;
     for (int k = 0; k < 3; ++k) projected_segment(c + 3 * k, c + 3 * ((k + 1) % 3), kPenGreen);
   }
 }
