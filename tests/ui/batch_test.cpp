@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "dialog_fixture.h"
 #include "platform/app.h"
 #include "platform/dialogs.h"
 #include "support/headless.h"
@@ -27,26 +28,8 @@ void write_all(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public qortest::DialogHooksTest {
  protected:
-  void SetUp() override {
-    core::reset_state();
-    start_folder = fs::current_path();
-    platform::set_message_box_hook([this](const platform::MessageBoxRequest& r) -> std::optional<int> {
-      messages.push_back(r.text);
-      asked_while_playing.push_back(ui::batch_playing());
-      return answer;
-    });
-    platform::set_file_dialog_hook([this](const platform::FileDialogRequest& r) {
-      dialogs.push_back(r);
-      return reply;
-    });
-  }
-  void TearDown() override {
-    fs::current_path(start_folder);
-    platform::set_message_box_hook({});
-    platform::set_file_dialog_hook({});
-  }
   // A folder of its own as the current folder, as the program finds it at start-up.
   std::string enter_temp(const std::string& name) {
     std::string root = fs::canonical(qortest::temp_folder(name)).string();
@@ -57,35 +40,33 @@ class BatchTest : public ::testing::Test {
     const int p[2] = {x, y};
     ui::batch_append_point(p, code);
   }
-
-  fs::path start_folder;
-  std::vector<std::string> messages;
-  std::vector<bool> asked_while_playing;
-  std::vector<platform::FileDialogRequest> dialogs;
-  std::optional<std::string> reply;
-  int answer = platform::kIdOk;
+  // Records and writes root/session.txt: four clicks with their menu choices (one
+  // the Backup button, one ended by an abort), a typed value, a name and a file.
+  void record_session(const std::string& root) {
+    ui::batch_start({ui::BatchStart::kRecord, root + "/session.txt", 0});
+    ASSERT_TRUE(ui::batch_recording());
+    append_point(512, 304, 1);
+    ui::batch_store_menu_choice(3);
+    append_point(100, 200, 1);
+    ui::batch_store_menu_choice(-1);  // Backup button
+    append_point(10, 20, 2);
+    ui::batch_store_menu_choice(-3);  // an abort is not a choice
+    ui::batch_append_text(true, "12 5 ");
+    ui::batch_append_text(false, "car ");
+    reply = root + "/car.tri";
+    std::string chosen;
+    ui::file_dialog(chosen, ui::kFileModel);
+    append_point(1024, 768, 1);
+    ui::batch_store_menu_choice(10);
+    ASSERT_EQ(ui::batch_finish(), 0);
+  }
 };
 
 const std::string kNul(1, '\0');
 
 TEST_F(BatchTest, RecordedSessionIsWrittenByteForByte) {
   std::string root = enter_temp("batch_record");
-  ui::batch_start({ui::BatchStart::kRecord, root + "/session.txt", 0});
-  ASSERT_TRUE(ui::batch_recording());
-  append_point(512, 304, 1);
-  ui::batch_store_menu_choice(3);
-  append_point(100, 200, 1);
-  ui::batch_store_menu_choice(-1);  // Backup button
-  append_point(10, 20, 2);
-  ui::batch_store_menu_choice(-3);  // an abort is not a choice
-  ui::batch_append_text(true, "12 5 ");
-  ui::batch_append_text(false, "car ");
-  reply = root + "/car.tri";
-  std::string chosen;
-  ui::file_dialog(chosen, ui::kFileModel);
-  append_point(1024, 768, 1);
-  ui::batch_store_menu_choice(10);
-  ASSERT_EQ(ui::batch_finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(record_session(root));
   EXPECT_FALSE(ui::batch_recording());
 
   const std::string expected = "< 512 304 \x03  100 200 \xff  10 20 2 12 5\rcar " + kNul + root + "/car.tri" +
@@ -95,20 +76,7 @@ TEST_F(BatchTest, RecordedSessionIsWrittenByteForByte) {
 
 TEST_F(BatchTest, RecordedSessionReplaysTheSameChoicesAndValues) {
   std::string root = enter_temp("batch_replay");
-  ui::batch_start({ui::BatchStart::kRecord, root + "/session.txt", 0});
-  append_point(512, 304, 1);
-  ui::batch_store_menu_choice(3);
-  append_point(100, 200, 1);
-  ui::batch_store_menu_choice(-1);
-  append_point(10, 20, 2);
-  ui::batch_append_text(true, "12 5 ");
-  ui::batch_append_text(false, "car ");
-  reply = root + "/car.tri";
-  std::string chosen;
-  ui::file_dialog(chosen, ui::kFileModel);
-  append_point(1024, 768, 1);
-  ui::batch_store_menu_choice(10);
-  ASSERT_EQ(ui::batch_finish(), 0);
+  ASSERT_NO_FATAL_FAILURE(record_session(root));
 
   core::reset_state();
   dialogs.clear();
@@ -130,6 +98,7 @@ TEST_F(BatchTest, RecordedSessionReplaysTheSameChoicesAndValues) {
   EXPECT_EQ(text, "12 5 ");
   EXPECT_EQ(ui::batch_read_text(false, text), 5);
   EXPECT_EQ(text, "car ");
+  std::string chosen;
   ui::file_dialog(chosen, ui::kFileModel);
   EXPECT_EQ(chosen, root + "/car.tri");
   EXPECT_TRUE(dialogs.empty());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "dialog_fixture.h"
 #include "platform/dialogs.h"
 #include "support/headless.h"
 #include "ui/batch.h"
@@ -16,31 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    core::reset_state();
-    start_folder = fs::current_path();
-    platform::set_message_box_hook([this](const platform::MessageBoxRequest& r) -> std::optional<int> {
-      messages.push_back(r.text);
-      return answer;
-    });
-    platform::set_file_dialog_hook([this](const platform::FileDialogRequest& r) {
-      requests.push_back(r);
-      return reply;
-    });
-  }
-  void TearDown() override {
-    fs::current_path(start_folder);
-    platform::set_message_box_hook({});
-    platform::set_file_dialog_hook({});
-  }
-  fs::path start_folder;
-  std::vector<platform::FileDialogRequest> requests;
-  std::vector<std::string> messages;
-  std::optional<std::string> reply;
-  int answer = platform::kIdOk;
-};
+using FileDialogTest = qortest::DialogHooksTest;
 
 TEST_F(FileDialogTest, KindChoosesFilterTitleAndOpenOrSave) {
   struct Case { int kind; bool save; const char* title; const char* filter; };
@@ -63,15 +40,15 @@ TEST_F(FileDialogTest, KindChoosesFilterTitleAndOpenOrSave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    requests.clear();
+    dialogs.clear();
     std::string path = "stale";
     EXPECT_EQ(ui::file_dialog(path, c.kind), 0);
     EXPECT_EQ(path, "");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].save, c.save);
-    EXPECT_EQ(requests[0].title, c.title);
-    EXPECT_EQ(requests[0].filter, c.filter);
-    EXPECT_EQ(requests[0].file_name, "");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].save, c.save);
+    EXPECT_EQ(dialogs[0].title, c.title);
+    EXPECT_EQ(dialogs[0].filter, c.filter);
+    EXPECT_EQ(dialogs[0].file_name, "");
   }
   EXPECT_TRUE(messages.empty());
 }
@@ -79,16 +56,16 @@ TEST_F(FileDialogTest, KindChoosesFilterTitleAndOpenOrSave) {
 TEST_F(FileDialogTest, UnknownKindShowsMessage66AndADialogWithoutFilterOrTitle) {
   for (int kind : {0, 11, -11, 99}) {
     SCOPED_TRACE(kind);
-    requests.clear();
+    dialogs.clear();
     messages.clear();
     std::string path;
     ui::file_dialog(path, kind);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "QOR Internal Error.  open_fl:Unknown File Type");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].save, kind < 0);
-    EXPECT_EQ(requests[0].title, "");
-    EXPECT_EQ(requests[0].filter, "");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].save, kind < 0);
+    EXPECT_EQ(dialogs[0].title, "");
+    EXPECT_EQ(dialogs[0].filter, "");
   }
 }
 
@@ -100,8 +77,8 @@ TEST_F(FileDialogTest, OpensInTheModelFolderBesideTheCurrentFolder) {
   EXPECT_EQ(ui::initial_dialog_folder(), expected);
   std::string path;
   ui::file_dialog(path, 1);
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].initial_folder, expected);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].initial_folder, expected);
   fs::current_path("/");
   EXPECT_EQ(ui::initial_dialog_folder(), "/model");
 }
@@ -115,9 +92,9 @@ TEST_F(FileDialogTest, ChosenFileBecomesThePathAndItsFolderTheCurrentFolder) {
   EXPECT_EQ(path, *reply);
   EXPECT_EQ(fs::current_path(), fs::canonical(fs::path(root) / "model"));
   // The next dialog opens in the model folder beside the one just used.
-  requests.clear();
+  dialogs.clear();
   ui::file_dialog(path, 3);
-  EXPECT_EQ(requests.at(0).initial_folder, fs::canonical(root).string() + "/model");
+  EXPECT_EQ(dialogs.at(0).initial_folder, fs::canonical(root).string() + "/model");
 }
 
 TEST_F(FileDialogTest, PathLongerThan255CharactersShowsMessage72AndCountsAsNothingChosen) {
@@ -154,12 +131,12 @@ TEST_F(FileDialogTest, PlaybackGivesTheRecordedNameWithoutADialog) {
   std::string path;
   ui::file_dialog(path, 1);
   EXPECT_EQ(path, root + "/car.tri");
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(dialogs.empty());
   EXPECT_EQ(fs::current_path(), fs::canonical(root));
   // Nothing more recorded: playback ends and the dialog asks the user.
   ui::file_dialog(path, 1);
   EXPECT_FALSE(ui::batch_playing());
-  EXPECT_EQ(requests.size(), 1u);
+  EXPECT_EQ(dialogs.size(), 1u);
 }
 
 class TextureFileTest : public FileDialogTest {

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/surface.h"
 #include "support/headless.h"
+#include "view_fixture.h"
 #include "ui/overlay.h"
 
 namespace {
@@ -22,29 +23,13 @@ constexpr const char* kMainText =
     " 8 -----\n 9 Demo\n 10 Get More Models\n 11 Get More Back-\\ grounds\n 12 Get Movie Kits\n";
 
 // A view of 630 x 480: drawing area 500 x 480, strip left x0 = 496.
-constexpr int kViewWidth = 630, kViewHeight = 480;
 constexpr int kW = 500, kH = 480, kX0 = kW - 4;
 
 constexpr Rgb kRedPx{255, 0, 0}, kGreenPx{0, 255, 0}, kWhitePx{255, 255, 255}, kBlackPx{0, 0, 0},
     kGreyPx{192, 192, 192}, kBluePx{0, 0, 255};
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public qortest::HeadlessViewTest<kW, kH> {
  protected:
-  void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::clear_messages();
-    platform::set_dispatcher({});
-    platform::Surface& s = platform::view_surface();
-    s.resize(kViewWidth, kViewHeight);
-    s.fill_rect(0, 0, kViewWidth, kViewHeight, kWhitePx);
-    core::state().shell.drawing_width = kW;
-    core::state().shell.drawing_height = kH;
-  }
-  void TearDown() override { platform::set_dispatcher({}); }
-
-  static ui::UiState& u() { return core::state().ui; }
-  static Rgb px(int x, int y) { return platform::view_surface().pixel(x, y); }
   static void click(int x, int y, MsgType up = MsgType::kLeftUp) {
     qortest::post_mouse(up == MsgType::kLeftUp ? MsgType::kLeftDown : MsgType::kRightDown, x, y);
     qortest::post_mouse(up, x, y);
@@ -179,12 +164,7 @@ TEST_F(MenuTest, LeftClickOnTheModelWindowIsIgnoredRightClickIsNot) {
 }
 
 TEST_F(MenuTest, AbortRequestEndsTheCallWithMinusThree) {
-  platform::set_dispatcher([](const platform::Message& m) {
-    if (m.type == MsgType::kCommand) core::state().ui.abort_request = 1;
-  });
-  platform::Message cmd;
-  cmd.type = MsgType::kCommand;
-  platform::post_message(cmd);
+  post_command_raising(u().abort_request, 1);
   EXPECT_EQ(ui::menu_call(" Menu\n", 3, "1 One\n 2 Two\n 3 Three\n"), ui::kMenuAbort);
   // Go To Main Menu holds until the main loop clears it: every abortable call ends at once.
   EXPECT_EQ(ui::menu_call_abortable(" Menu\n", 3, "1 One\n"), ui::kMenuAbort);
@@ -193,12 +173,7 @@ TEST_F(MenuTest, AbortRequestEndsTheCallWithMinusThree) {
 }
 
 TEST_F(MenuTest, BackOneMenuAbortLeavesExactlyOneLevel) {
-  platform::set_dispatcher([](const platform::Message& m) {
-    if (m.type == MsgType::kCommand) core::state().ui.abort_request = 2;
-  });
-  platform::Message cmd;
-  cmd.type = MsgType::kCommand;
-  platform::post_message(cmd);
+  post_command_raising(u().abort_request, 2);
   EXPECT_EQ(ui::menu_call_abortable(" Inner\n", 3, "1 One\n"), ui::kMenuAbort);
   EXPECT_EQ(u().abort_request, 0);
   click(kX0 + 30, 46);
@@ -206,12 +181,7 @@ TEST_F(MenuTest, BackOneMenuAbortLeavesExactlyOneLevel) {
 }
 
 TEST_F(MenuTest, RedrawRequestRedrawsWithoutBackupButLeavesItClickable) {
-  platform::set_dispatcher([](const platform::Message& m) {
-    if (m.type == MsgType::kCommand) core::state().ui.redraw_request = 10;
-  });
-  platform::Message cmd;
-  cmd.type = MsgType::kCommand;
-  platform::post_message(cmd);
+  post_command_raising(u().redraw_request, 10);
   click(kX0 + 60, 110);
   int redraws = 0;
   u().hooks.redraw_effects = [&redraws] { ++redraws; };

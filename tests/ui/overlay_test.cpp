@@ -6,6 +6,7 @@
 #include "platform/model_window.h"
 #include "platform/surface.h"
 #include "support/headless.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -14,20 +15,7 @@ using platform::Rgb;
 constexpr int kW = 400, kH = 300;
 constexpr Rgb kWhitePx{255, 255, 255}, kBlackPx{0, 0, 0}, kGreenPx{0, 255, 0};
 
-class OverlayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::Surface& s = platform::view_surface();
-    s.resize(kW + 130, kH);
-    s.fill_rect(0, 0, kW + 130, kH, kWhitePx);
-    core::state().shell.drawing_width = kW;
-    core::state().shell.drawing_height = kH;
-  }
-  static Rgb px(int x, int y) { return platform::view_surface().pixel(x, y); }
-  static ui::UiState& u() { return core::state().ui; }
-};
+using OverlayTest = qortest::HeadlessViewTest<kW, kH>;
 
 TEST_F(OverlayTest, FillUsesTheColourTableAndNegativeIndicesInvert) {
   struct Case { int index; Rgb want; };

@@ -11,6 +11,7 @@
 #include "platform/surface.h"
 #include "support/headless.h"
 #include "ui/batch.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -21,20 +22,7 @@ using platform::MsgType;
 // Drawing area 500 x 480: drag margins accept 10 <= x <= 480 and 10 <= y <= 470.
 constexpr int kW = 500, kH = 480;
 
-class PointerWaitTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::clear_messages();
-    platform::set_dispatcher({});
-    platform::view_surface().resize(kW + 130, kH);
-    core::state().shell.drawing_width = kW;
-    core::state().shell.drawing_height = kH;
-  }
-  void TearDown() override { platform::set_dispatcher({}); }
-  static ui::UiState& u() { return core::state().ui; }
-};
+using PointerWaitTest = qortest::HeadlessViewTest<kW, kH>;
 
 struct Input {
   MsgType type;
@@ -120,10 +108,7 @@ TEST_F(PointerWaitTest, PendingRequestsBecomeResultCodes) {
 }
 
 TEST_F(PointerWaitTest, RequestRaisedByADispatchedCommandEndsTheWait) {
-  platform::set_dispatcher([](const Message& m) {
-    if (m.type == MsgType::kCommand) core::state().ui.redraw_request = 10;
-  });
-  post({MsgType::kCommand});
+  post_command_raising(u().redraw_request, 10);
   post({MsgType::kLeftUp, 5, 5});
   int p[2] = {0, 0};
   EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), ui::kRedraw);
@@ -193,8 +178,7 @@ TEST_F(PointerWaitTest, PlaybackReplaysPointsAndRecordingAppendsThem) {
   EXPECT_EQ(u().button_code, 2);
 
   core::reset_state();
-  core::state().shell.drawing_width = kW;
-  core::state().shell.drawing_height = kH;
+  set_drawing_area();
   core::state().batch.mode = ui::kBatchRecordNew;
   core::state().batch.buffer = "<";
   core::state().batch.position = 1;

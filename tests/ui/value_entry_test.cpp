@@ -10,27 +10,13 @@
 #include "platform/surface.h"
 #include "support/headless.h"
 #include "ui/batch.h"
+#include "view_fixture.h"
 
 namespace {
 
 constexpr int kW = 500, kH = 480;
 
-class ValueEntryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    qortest::ensure_application(false);
-    core::reset_state();
-    platform::clear_messages();
-    platform::set_dispatcher({});
-    platform::Surface& s = platform::view_surface();
-    s.resize(kW + 130, kH);
-    s.fill_rect(0, 0, kW + 130, kH, {255, 255, 255});
-    core::state().shell.drawing_width = kW;
-    core::state().shell.drawing_height = kH;
-  }
-  void TearDown() override { platform::set_dispatcher({}); }
-  static ui::UiState& u() { return core::state().ui; }
-};
+using ValueEntryTest = qortest::HeadlessViewTest<kW, kH>;
 
 // Posts the key releases (and presses) of typing s; Enter at the end when asked.
 void type(const std::string& s, bool enter = true) {
