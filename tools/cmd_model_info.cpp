@@ -53,7 +53,9 @@ void print_store(const std::string& gea, int nt_file) {
   std::printf(", ");
   print_floats("\"background\"", s.background.data(), 3);
   std::printf(", \"display_scale\": %.9g}", double(s.display_scale));
-  const int nt = words >= 4 ? int(base::bits_float(geometry[2])) : nt_file;
+  // The stored count when it is one an int holds (not NaN, negative or huge); else the file's.
+  const float stored = words >= 4 ? base::bits_float(geometry[2]) : -1.0f;
+  const int nt = stored >= 0.0f && stored < 1.0e9f ? int(stored) : nt_file;
   model::Connectivity conn;
   if (model::read_connectivity(st, nt, conn)) {
     int boundary = 0;

@@ -123,7 +123,7 @@ bool read_connectivity(store::RecordStore& st, int nt, Connectivity& conn) {
       st.read_sub_records(kConnectivityRecord, kEdgeListKey, second) < 1)
     return false;
   const int32_t c = int32_t(first[0]), w = int32_t(second[0]);
-  if (c != 3 * nt || first.size() < size_t(c) + 1) return false;
+  if (nt < 0 || int64_t(c) != 3 * int64_t(nt) || first.size() < size_t(c) + 1) return false;
   if (w < 0 || w % 4 != 0 || second.size() < size_t(w) + 1) return false;
   conn.triangle_edges.assign(first.begin() + 1, first.begin() + 1 + c);
   conn.edges.assign(second.begin() + 1, second.begin() + 1 + w);
