@@ -373,6 +373,27 @@ inline int64_t RecordStore::enter_by_jump(int64_t block, int64_t link, uint32_t 
   return enter(block, link, walk);
 }
 
+int64_t RecordStore::links_in_a_row(int64_t block, int64_t limit, uint32_t walk) {
+  const size_t b = block_index(block);
+  const size_t file_blocks = size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
+  // Block i links to block i + 1, which must lie in the file and have a link slot.
+  size_t end = std::min({b + size_t(std::max<int64_t>(limit, 0)), link_cache_.size(), file_blocks});
+  if (end > 0 && end == file_blocks) --end;
+  if (b >= end) return 0;
+  if (walk != 0 && visit_marks_.size() < end + 1) visit_marks_.resize(end + 1, 0);
+  int64_t expected = block + kBlockSize;
+  size_t i = b;
+  if (walk == 0) {
+    for (; i < end && link_cache_[i] == expected; ++i) expected += kBlockSize;
+  } else {
+    for (; i < end && link_cache_[i] == expected && visit_marks_[i + 1] != walk; ++i) {
+      visit_marks_[i + 1] = walk;
+      expected += kBlockSize;
+    }
+  }
+  return int64_t(i - b);
+}
+
 // Links not yet known are read a window of blocks at a time: a walk along a chain not
 // seen before would otherwise load (and keep) a 64 KiB cache page, one system call,
 // for every 256 blocks it passes. The window grows while walks keep missing right
@@ -491,6 +512,17 @@ int64_t RecordStore::transfer(Mode mode, int64_t pos, uint8_t* read_to, const ui
   }
   int64_t room = kBlockPayload - offset;
   while (count > room) {
+    if (mode == Mode::kSkip) {
+      // A run of links each to the next block needs no look at the blocks themselves.
+      const int64_t k = links_in_a_row(block, (count - room - 1) / kBlockPayload + 1);
+      if (k > 0) {
+        count -= room + (k - 1) * kBlockPayload;
+        block += k * kBlockSize;
+        offset = 0;
+        room = kBlockPayload;
+        continue;
+      }
+    }
     if (writing && taking_free && offset == 0 && count >= kDirectWrite) {
       int64_t r = write_free_run(block, write_from, count, walk);
       if (r < 0) return r;
@@ -551,6 +583,13 @@ int64_t RecordStore::put_stage(int64_t pos, size_t blocks) {
 int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_t& count, uint32_t walk) {
   int64_t blocks = 0;
   for (int64_t b = block, left = count; left > kBlockPayload; ++blocks, left -= kBlockPayload) {
+    // Free blocks that lie in a row are entered a run at a time.
+    if (const int64_t k = links_in_a_row(b, (left - 1) / kBlockPayload, walk); k > 0) {
+      blocks += k - 1;
+      left -= (k - 1) * kBlockPayload;
+      b += k * kBlockSize;
+      continue;
+    }
     int64_t next = 0;
     int64_t r = follow(b, walk, next);
     if (r < 0) return r;
@@ -558,24 +597,29 @@ int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_
     b = next;
   }
   if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
-  int64_t run = block;  // where the staged blocks go
+  // The loop works on local copies; the caller's positions move on once at the end.
+  int64_t at = block;
+  const uint8_t* src = from;
+  int64_t run = at;  // where the staged blocks go
   size_t staged = 0;
-  for (; blocks > 0; --blocks) {
-    const int32_t next = link_cache_[block_index(block)];  // read and checked above
-    if (staged == kStageBlocks || (staged > 0 && block != run + int64_t(staged) * kBlockSize)) {
+  for (int64_t i = 0; i < blocks; ++i) {
+    const int32_t next = link_cache_[block_index(at)];  // read and checked above
+    if (staged == kStageBlocks || (staged > 0 && at != run + int64_t(staged) * kBlockSize)) {
       int64_t r = put_stage(run, staged);
       if (r < 0) return r;
-      run = block;
+      run = at;
       staged = 0;
     }
     uint8_t* out = stage_.data() + staged * kBlockSize;
-    std::memcpy(out, from, kBlockPayload);
+    std::memcpy(out, src, kBlockPayload);
     base::store_i32(out + kBlockPayload, next);
     ++staged;
-    from += kBlockPayload;
-    count -= kBlockPayload;
-    block = next;
+    src += kBlockPayload;
+    at = next;
   }
+  block = at;
+  from = src;
+  count -= blocks * kBlockPayload;
   return put_stage(run, staged);
 }
 
@@ -601,7 +645,15 @@ int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int
       const uint8_t* payload = from + i * kBlockSize - (i == 0 ? 0 : offset);
       const int64_t link = base::load_i32(from + i * kBlockSize - offset + kBlockPayload);
       const int64_t room = kBlockPayload - (i == 0 ? offset : 0);
-      if (payload != to) std::memmove(to, payload, size_t(room));
+      if (payload != to && room == kBlockPayload) {
+        // A whole payload moves down by a few bytes: through a small buffer the fixed-size
+        // copies are done in registers instead of one library call per block.
+        uint8_t moved[kBlockPayload];
+        std::memcpy(moved, payload, kBlockPayload);
+        std::memcpy(to, moved, kBlockPayload);
+      } else if (payload != to) {
+        std::memmove(to, payload, size_t(room));
+      }
       to += room;
       count -= room;
       if (link == 0) return kMissing;

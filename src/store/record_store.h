@@ -274,6 +274,10 @@ class RecordStore {
   int64_t enter(int64_t block, int64_t link, uint32_t walk);
   // The same for walks that only read: blocks reached from the block before are not marked.
   int64_t enter_by_jump(int64_t block, int64_t link, uint32_t walk);
+  // How many of the links from block on (at most limit) are known to lead to the next
+  // block of the file, which lies whole inside it. With a walk, those next blocks are
+  // entered as enter() does and the count stops before one already entered.
+  int64_t links_in_a_row(int64_t block, int64_t limit, uint32_t walk = 0);
   // Reports a link that leaves the file or loops back.
   int64_t bad_link(int64_t block, int64_t link);
   // Reads whole blocks of a chain a span at a time until the rest fits the current block.

@@ -101,6 +101,13 @@ const DamageCase kCases[] = {
     {"SelfLink", [](auto&, auto& data) { put(data, 8 + 252, 8); }},
     {"LinkPastEnd", [](auto&, auto& data) { put(data, 8 + 252, 100000); }},
     {"LinkMisaligned", [](auto&, auto& data) { put(data, 8 + 252, 270); }},
+    // Record 3's only block, the file's last, says 200 words follow and links to the
+    // block after it, which the file does not hold.
+    {"ChainRunsOffTheFileEnd",
+     [](auto&, auto& data) {
+       put(data, 520, int32_t(base::float_bits(200.0f)));
+       put(data, 520 + 252, 776);
+     }},
     {"PointerPastEnd", [](auto& index, auto&) { put(index, 16, 1 << 30); }},
     {"PointerIntoHeader", [](auto& index, auto&) { put(index, 16, 4); }},
     {"HugeCount", [](auto&, auto& data) { put(data, 8, int32_t(base::float_bits(3.0e9f))); }},
