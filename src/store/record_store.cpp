@@ -623,36 +623,34 @@ int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_
   return put_stage(run, staged);
 }
 
-// Long reads take a chain's blocks a span at a time, straight into the caller's
-// buffer: a chain written in one go lies in consecutive blocks, so one read fetches
-// many of them where block-by-block copying costs a call per 252 bytes. The link
-// words are then squeezed out in place, each checked as a reading follow() does; a link
-// elsewhere starts a small span again, which grows while the blocks stay in a row.
+// Long reads take a chain's blocks a span at a time: a chain written in one go lies in
+// consecutive blocks, so one read fetches many of them where block-by-block copying
+// costs a call per 252 bytes. The span goes to the staging area, which stays in the
+// processor's cache, and each payload is copied from there to the caller's buffer with
+// its link checked as a reading follow() does; a link elsewhere starts a small span
+// again, which grows while the blocks stay in a row.
 int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int64_t& count, uint32_t walk) {
-  constexpr int64_t kMaxSpan = 1024;  // blocks per read (256 KiB: squeezed while still in cache)
-  int64_t span = 1;
+  constexpr int64_t kFirstSpan = 16;  // blocks
+  constexpr int64_t kMaxSpan = int64_t(kStageBlocks);
+  if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+  int64_t span = kFirstSpan;
   while (count > kBlockPayload - offset) {
-    // Blocks read to their end whose bytes, links included, fit what is left of the buffer;
-    // the rest is left to the caller's block-by-block loop.
-    const int64_t n = std::min({span, (offset + count - 1) / kBlockPayload, (offset + count) / kBlockSize,
-                                (data_->size() - block) / kBlockSize});
+    // Blocks whose payload is wanted to its end; the rest is left to the caller's loop.
+    const int64_t n =
+        std::min({span, (offset + count - 1) / kBlockPayload, (data_->size() - block) / kBlockSize});
     if (n == 0) return 0;
-    uint8_t* const from = to;  // holds the file's bytes from block + offset on
-    if (!data_->read(block + offset, std::span<uint8_t>(from, size_t(n * kBlockSize - offset))))
+    if (!data_->read(block, std::span<uint8_t>(stage_.data(), size_t(n * kBlockSize))))
       return fail(kIoError, "cannot read the data file");
     bool in_a_row = true;
     for (int64_t i = 0; i < n && in_a_row; ++i) {
-      const uint8_t* payload = from + i * kBlockSize - (i == 0 ? 0 : offset);
-      const int64_t link = base::load_i32(from + i * kBlockSize - offset + kBlockPayload);
-      const int64_t room = kBlockPayload - (i == 0 ? offset : 0);
-      if (payload != to && room == kBlockPayload) {
-        // A whole payload moves down by a few bytes: through a small buffer the fixed-size
-        // copies are done in registers instead of one library call per block.
-        uint8_t moved[kBlockPayload];
-        std::memcpy(moved, payload, kBlockPayload);
-        std::memcpy(to, moved, kBlockPayload);
-      } else if (payload != to) {
-        std::memmove(to, payload, size_t(room));
+      const uint8_t* from = stage_.data() + i * kBlockSize;
+      const int64_t link = base::load_i32(from + kBlockPayload);
+      const int64_t room = kBlockPayload - offset;
+      if (offset == 0) {
+        std::memcpy(to, from, kBlockPayload);  // a fixed size copies much faster
+      } else {
+        std::memcpy(to, from + offset, size_t(room));
+        offset = 0;
       }
       to += room;
       count -= room;
@@ -662,8 +660,7 @@ int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int
       in_a_row = link == block + kBlockSize;
       block = link;
     }
-    offset = 0;
-    span = in_a_row ? std::min(span * 2, kMaxSpan) : 1;
+    span = in_a_row ? std::min(span * 2, kMaxSpan) : kFirstSpan;
   }
   return 0;
 }
