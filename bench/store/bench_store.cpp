@@ -1,19 +1,31 @@
 // Record store speed against plain sequential file I/O of the same bytes: the
 // model record's entry 1 of a 131,070-triangle model (4 + 24 x 131,070 words,
-// about 12 MB) replaced and read back. Compare BM_Replace with the plain writes
-// and BM_Read with BM_PlainRead; the store should stay within twice the plain time.
+// about 12 MB) replaced and read back. The store should stay within twice the plain
+// time both ways.
 //
-// Three plain writes of the same bytes, from the most to the least favoured:
-//   BM_PlainWrite          overwrites one file in place, the same pages every time;
+// BM_Targets is the yardstick: each iteration saves the entry as the program does
+// (open the model's store, replace entry 1, close) and reads it back (open, read),
+// then writes the same bytes as a plain program writes a file (open it for writing,
+// fwrite, fclose) and reads that file back (open, fread, close). The four take turns,
+// so both sides of each ratio meet the same machine state, and each read follows its
+// own write. The counters are mean milliseconds per operation and the ratios store /
+// plain, by wall clock (what the user waits for) and by the process's CPU time.
+//
+// The other benchmarks take the parts apart:
+//   BM_Replace             the replace alone, the store kept open;
+//   BM_ReplaceAfterOpen    the save alone (open, replace, close);
+//   BM_PlainWrite          overwrites one file in place, the same pages every time: the
+//                          most favoured plain write there is;
 //   BM_PlainWriteTwoPlaces writes to two places of one file in turn, as the store
 //                          must: a replaced record's new chain goes to the blocks the
 //                          previous replace freed, never over the live chain;
-//   BM_PlainWriteNewFile   writes a new file each time (open for writing, write, close).
-// BM_BlockWriterFloor does only what the block format itself asks of any writer, and
-// BM_ReplaceAfterOpen is a save as the program makes it (open, replace, close).
+//   BM_PlainWriteNewFile   the plain save alone (open for writing, write, close);
+//   BM_BlockWriterFloor    only what the block format itself asks of any writer.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -161,6 +173,70 @@ void BM_BlockWriterFloor(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
 BENCHMARK(BM_BlockWriterFloor)->Unit(benchmark::kMillisecond);
+
+// Wall-clock and process CPU milliseconds, summed over the calls add_time() timed.
+struct Spent {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename F>
+void add_time(Spent& total, F&& f) {
+  const auto wall0 = std::chrono::steady_clock::now();
+  const double cpu0 = cpu_ms();
+  f();
+  total.cpu += cpu_ms() - cpu0;
+  total.wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+}
+
+void BM_Targets(benchmark::State& state) {
+  const std::string gea = make_store();
+  const std::vector<uint32_t> words = model_words();
+  const std::string path = (bench_dir() / "target_plain.bin").string();
+  Spent save, plain_write, read, plain_read;
+  std::vector<uint32_t> buffer(kWords);
+  const std::span<uint32_t> out(buffer);
+  for (auto _ : state) {
+    add_time(save, [&] {
+      store::RecordStore s;
+      if (s.open(gea) != 0 || s.replace_sub_record(2, kEntry1, words) != 0 || s.close() != 0)
+        state.SkipWithError("save failed");
+    });
+    // Both reads fill the same array, made once, so neither pays for fresh memory
+    // that the allocator happens to hand the other warm.
+    add_time(read, [&] {
+      store::RecordStore s;
+      if (s.open(gea, store::OpenMode::kReadOnly) != 0 || s.read_sub_records(2, kEntry1, out) != int(kWords))
+        state.SkipWithError("read failed");
+    });
+    add_time(plain_write, [&] {
+      std::FILE* f = std::fopen(path.c_str(), "wb");
+      if (!f || std::fwrite(words.data(), 4, words.size(), f) != words.size() || std::fclose(f) != 0)
+        state.SkipWithError("plain write failed");
+    });
+    add_time(plain_read, [&] {
+      std::FILE* f = std::fopen(path.c_str(), "rb");
+      if (!f || std::fread(out.data(), 4, out.size(), f) != kWords || std::fclose(f) != 0)
+        state.SkipWithError("plain read failed");
+    });
+  }
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["save_ms"] = save.wall / n;
+  state.counters["plain_write_ms"] = plain_write.wall / n;
+  state.counters["save_ratio"] = save.wall / plain_write.wall;
+  state.counters["save_ratio_cpu"] = save.cpu / plain_write.cpu;
+  state.counters["read_ms"] = read.wall / n;
+  state.counters["plain_read_ms"] = plain_read.wall / n;
+  state.counters["read_ratio"] = read.wall / plain_read.wall;
+  state.counters["read_ratio_cpu"] = read.cpu / plain_read.cpu;
+}
+BENCHMARK(BM_Targets)->Unit(benchmark::kMillisecond);
 
 // Both reads fill a fresh array, as opening a model does.
 void BM_Read(benchmark::State& state) {
