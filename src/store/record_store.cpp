@@ -373,9 +373,18 @@ inline int64_t RecordStore::enter_by_jump(int64_t block, int64_t link, uint32_t 
   return enter(block, link, walk);
 }
 
+size_t RecordStore::whole_blocks() const {
+  return size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
+}
+
+uint8_t* RecordStore::stage() {
+  if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+  return stage_.data();
+}
+
 int64_t RecordStore::links_in_a_row(int64_t block, int64_t limit, uint32_t walk) {
   const size_t b = block_index(block);
-  const size_t file_blocks = size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
+  const size_t file_blocks = whole_blocks();
   // Block i links to block i + 1, which must lie in the file and have a link slot.
   size_t end = std::min({b + size_t(std::max<int64_t>(limit, 0)), link_cache_.size(), file_blocks});
   if (end > 0 && end == file_blocks) --end;
@@ -402,7 +411,7 @@ int64_t RecordStore::load_link(int64_t block, int32_t& link) {
   constexpr size_t kMinWindow = 64;    // blocks (16 KiB)
   constexpr size_t kMaxWindow = 4096;  // blocks (1 MiB)
   const size_t b = block_index(block);
-  const size_t file_blocks = size_t(std::max<int64_t>(data_->size() - kDataHeaderSize, 0)) / kBlockSize;
+  const size_t file_blocks = whole_blocks();
   size_t n = b == window_end_ && window_blocks_ > 0 ? std::min(window_blocks_ * 2, kMaxWindow) : kMinWindow;
   if (b >= file_blocks) return fail(kIoError, "cannot read a block link");
   n = std::min(n, file_blocks - b);
@@ -596,7 +605,7 @@ int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_
     if (next == 0) break;
     b = next;
   }
-  if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+  uint8_t* const staging = stage();
   // The loop works on local copies; the caller's positions move on once at the end.
   int64_t at = block;
   const uint8_t* src = from;
@@ -610,7 +619,7 @@ int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_
       run = at;
       staged = 0;
     }
-    uint8_t* out = stage_.data() + staged * kBlockSize;
+    uint8_t* out = staging + staged * kBlockSize;
     std::memcpy(out, src, kBlockPayload);
     base::store_i32(out + kBlockPayload, next);
     ++staged;
@@ -632,18 +641,18 @@ int64_t RecordStore::write_free_run(int64_t& block, const uint8_t*& from, int64_
 int64_t RecordStore::read_run(int64_t& block, int64_t& offset, uint8_t*& to, int64_t& count, uint32_t walk) {
   constexpr int64_t kFirstSpan = 16;  // blocks
   constexpr int64_t kMaxSpan = int64_t(kStageBlocks);
-  if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+  uint8_t* const staging = stage();
   int64_t span = kFirstSpan;
   while (count > kBlockPayload - offset) {
     // Blocks whose payload is wanted to its end; the rest is left to the caller's loop.
     const int64_t n =
         std::min({span, (offset + count - 1) / kBlockPayload, (data_->size() - block) / kBlockSize});
     if (n == 0) return 0;
-    if (!data_->read(block, std::span<uint8_t>(stage_.data(), size_t(n * kBlockSize))))
+    if (!data_->read(block, std::span<uint8_t>(staging, size_t(n * kBlockSize))))
       return fail(kIoError, "cannot read the data file");
     bool in_a_row = true;
     for (int64_t i = 0; i < n && in_a_row; ++i) {
-      const uint8_t* from = stage_.data() + i * kBlockSize;
+      const uint8_t* from = staging + i * kBlockSize;
       const int64_t link = base::load_i32(from + kBlockPayload);
       const int64_t room = kBlockPayload - offset;
       if (offset == 0) {
@@ -704,11 +713,11 @@ int64_t RecordStore::append_run(int64_t prev, const uint8_t* from, int64_t count
   if (count >= kDirectWrite) {
     // Past the data end nothing refers to these blocks until the header moves, so
     // they can go to the file at once, a staged run at a time.
-    if (stage_.size() < kStageBlocks * kBlockSize) stage_.resize(kStageBlocks * kBlockSize);
+    uint8_t* const staging = stage();
     for (size_t i = first_index; i < end_index;) {
       const size_t run = std::min(kStageBlocks, end_index - i);
       const int64_t run_start = block;
-      for (size_t k = 0; k < run; ++k, ++i) build(stage_.data() + k * kBlockSize, i);
+      for (size_t k = 0; k < run; ++k, ++i) build(staging + k * kBlockSize, i);
       int64_t r = put_stage(run_start, run);
       if (r < 0) return r;
     }

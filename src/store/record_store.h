@@ -265,6 +265,8 @@ class RecordStore {
   int resolve(int record, bool allow_disabled, int64_t& start, IndexEntry* entry = nullptr);
   uint32_t new_walk();
   bool valid_block(int64_t start) const;
+  // Blocks that lie whole in the data file.
+  size_t whole_blocks() const;
   int64_t locate(int64_t pos, int64_t& block, int64_t& offset);
   // The link of a block into next, checked; every = false for walks that only read.
   int64_t follow(int64_t block, uint32_t walk, int64_t& next, bool every = true);
@@ -289,6 +291,8 @@ class RecordStore {
   // rest does not fit the current block and the list goes on; leaves block at the first
   // block not written.
   int64_t write_free_run(int64_t& block, const uint8_t*& from, int64_t& count, uint32_t walk);
+  // The staging area (1 MiB), made on first use.
+  uint8_t* stage();
   // Sends the blocks gathered in stage_ to the file at pos.
   int64_t put_stage(int64_t pos, size_t blocks);
   int64_t transfer(Mode mode, int64_t pos, uint8_t* read_to, const uint8_t* write_from, int64_t count,
@@ -325,7 +329,8 @@ class RecordStore {
   // long chains touch only this compact table instead of one cache line per block.
   std::vector<int32_t> link_cache_;
   uint32_t visit_generation_ = 0;
-  // Blocks of a long write built whole before they go to the file in one call.
+  // Blocks of a long write built whole before they go to the file in one call, or of a
+  // long read fetched in one call before their payloads are copied out.
   std::vector<uint8_t> stage_;
   // Blocks read at once to learn their links, and where the last such window ended.
   std::vector<uint8_t> link_window_;
