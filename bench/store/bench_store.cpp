@@ -28,6 +28,7 @@
 #include <ctime>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -69,6 +70,30 @@ std::string make_store() {
   return gea;
 }
 
+// A save as the program makes it: open the model's store, replace entry 1, close.
+bool save_entry(const std::string& gea, const std::vector<uint32_t>& words) {
+  store::RecordStore s;
+  return s.open(gea) == 0 && s.replace_sub_record(2, kEntry1, words) == 0 && s.close() == 0;
+}
+
+// Opens the file with the given fopen mode ("r+b" overwrites it in place and makes it
+// the first time, "wb" makes it anew), writes the words and closes it.
+bool write_plain(const std::string& path, const char* mode, const std::vector<uint32_t>& words) {
+  std::FILE* f = std::fopen(path.c_str(), mode);
+  if (!f) f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(words.data(), 4, words.size(), f) == words.size();
+  return std::fclose(f) == 0 && written;
+}
+
+// Reads the file's first out.size() words into out.
+bool read_plain(const std::string& path, std::span<uint32_t> out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool read = std::fread(out.data(), 4, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && read;
+}
+
 void BM_Replace(benchmark::State& state) {
   const std::string gea = make_store();
   const std::vector<uint32_t> words = model_words();
@@ -82,29 +107,21 @@ void BM_Replace(benchmark::State& state) {
 }
 BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond);
 
-// A save as the program makes it: open the model's store, replace the entry, close.
 void BM_ReplaceAfterOpen(benchmark::State& state) {
   const std::string gea = make_store();
   const std::vector<uint32_t> words = model_words();
   for (auto _ : state) {
-    store::RecordStore s;
-    s.open(gea);
-    if (s.replace_sub_record(2, kEntry1, words) != 0 || s.close() != 0) state.SkipWithError("replace failed");
+    if (!save_entry(gea, words)) state.SkipWithError("replace failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
 BENCHMARK(BM_ReplaceAfterOpen)->Unit(benchmark::kMillisecond);
 
-// Opens the file with the given fopen mode each time ("r+b" overwrites it in place,
-// "wb" makes it anew), writes the words and closes it.
 void plain_write_file(benchmark::State& state, const char* name, const char* mode) {
   const std::vector<uint32_t> words = model_words();
   const std::string path = (bench_dir() / name).string();
   for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), mode);
-    if (!f) f = std::fopen(path.c_str(), "wb");
-    std::fwrite(words.data(), 4, words.size(), f);
-    std::fclose(f);
+    if (!write_plain(path, mode, words)) state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
@@ -204,9 +221,7 @@ void BM_Targets(benchmark::State& state) {
   const std::span<uint32_t> out(buffer);
   for (auto _ : state) {
     add_time(save, [&] {
-      store::RecordStore s;
-      if (s.open(gea) != 0 || s.replace_sub_record(2, kEntry1, words) != 0 || s.close() != 0)
-        state.SkipWithError("save failed");
+      if (!save_entry(gea, words)) state.SkipWithError("save failed");
     });
     // Both reads fill the same array, made once, so neither pays for fresh memory
     // that the allocator happens to hand the other warm.
@@ -216,14 +231,10 @@ void BM_Targets(benchmark::State& state) {
         state.SkipWithError("read failed");
     });
     add_time(plain_write, [&] {
-      std::FILE* f = std::fopen(path.c_str(), "wb");
-      if (!f || std::fwrite(words.data(), 4, words.size(), f) != words.size() || std::fclose(f) != 0)
-        state.SkipWithError("plain write failed");
+      if (!write_plain(path, "wb", words)) state.SkipWithError("plain write failed");
     });
     add_time(plain_read, [&] {
-      std::FILE* f = std::fopen(path.c_str(), "rb");
-      if (!f || std::fread(out.data(), 4, out.size(), f) != kWords || std::fclose(f) != 0)
-        state.SkipWithError("plain read failed");
+      if (!read_plain(path, out)) state.SkipWithError("plain read failed");
     });
   }
   const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -254,15 +265,10 @@ BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 void BM_PlainRead(benchmark::State& state) {
   const std::vector<uint32_t> words = model_words();
   const std::string path = (bench_dir() / "plain.bin").string();
-  std::FILE* w = std::fopen(path.c_str(), "wb");
-  std::fwrite(words.data(), 4, words.size(), w);
-  std::fclose(w);
+  if (!write_plain(path, "wb", words)) state.SkipWithError("write failed");
   for (auto _ : state) {
     std::vector<uint32_t> out(kWords);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    size_t n = std::fread(out.data(), 4, out.size(), f);
-    std::fclose(f);
-    if (n != kWords) state.SkipWithError("read failed");
+    if (!read_plain(path, out)) state.SkipWithError("read failed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWords * 4));
 }
