@@ -132,7 +132,9 @@ ConstructedPlane with_section(Vec3 pp, Vec3 n) {
 void fill_triangle(platform::Surface& s, ScreenPoint a, ScreenPoint b, ScreenPoint c, int ox, int oy,
                    uint32_t colour) {
   const ScreenPoint corner[3] = {a, b, c};
-  const int top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+  // Only the rows of the surface are visited, however far off the corners lie.
+  const int top = std::max(std::min({a.y, b.y, c.y}), -oy);
+  const int bottom = std::min(std::max({a.y, b.y, c.y}), s.height() - 1 - oy);
   for (int y = top; y <= bottom; ++y) {
     uint32_t* row = s.scanline(y + oy);
     if (row == nullptr) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/state.h"
@@ -199,6 +200,26 @@ TEST_F(Picking, HighlightFillsTheTrianglePixels) {
     EXPECT_EQ(at(x, y), red) << x << "," << y;
   for (auto [x, y] : {std::pair{48, 150}, {100, 48}, {70, 80}, {130, 80}, {100, 153}})
     EXPECT_EQ(at(x, y), (platform::Rgb{255, 255, 255})) << x << "," << y;
+}
+
+TEST_F(Picking, HighlightOfCornersFarOffOrUndefinedEndsAndKeepsTheRest) {
+  auto& v = core::state().view;
+  v.window_width = 200;
+  v.window_height = 200;
+  // Triangle 1 as above; 2 and 3 come from a damaged model.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  open(make_model({{{{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0.5f, 0}}},
+                   {{{-0.5f, -0.5f, 0}, {1e30f, -1e30f, 0}, {0, 0.5f, 0}}},
+                   {{{nan, 0, 0}, {0.5f, -0.5f, 0}, {0, nan, 0}}}}));
+  platform::Surface& s = platform::view_surface();
+  s.resize(300, 300);
+  s.fill_rect(0, 0, 300, 300, {255, 255, 255});
+  const platform::Rect w = platform::model_window_rect();
+  const int tri[] = {2, 3, 1};
+  geometry::highlight_triangles(tri, geometry::kHighlightRed);
+  const platform::Rgb red = s.pixel(100 + w.left, 120 + w.top);
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g, 60);
 }
 
 }  // namespace
