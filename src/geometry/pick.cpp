@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/pixels.h"
+
 namespace geometry {
 
 namespace {
@@ -52,22 +54,9 @@ Vec3 screen_to_model(const ViewParams& v, int px, int py) {
   return transform(view_rotation(v), view_eye(v), {x, y, 0}, 2) - v.pan;
 }
 
-namespace {
-
-// Pixels from the view centre as an int. A point from a damaged model may lie
-// beyond any int or be undefined; it then lands far outside every view.
-int pixels_off_centre(float v) {
-  constexpr float kFar = float(1 << 24);
-  if (!(v > -kFar)) return -(1 << 24);
-  if (v >= kFar) return 1 << 24;
-  return int(std::trunc(v));
-}
-
-}  // namespace
-
 ScreenPoint model_to_screen(const ViewParams& v, Vec3 p) {
   Vec3 q = transform(view_rotation(v), view_eye(v), p + v.pan, 4);
-  return {v.width / 2 + pixels_off_centre(q.x / v.pixel_unit), v.height / 2 - pixels_off_centre(q.y / v.pixel_unit)};
+  return {v.width / 2 + base::pixel_offset(q.x / v.pixel_unit), v.height / 2 - base::pixel_offset(q.y / v.pixel_unit)};
 }
 
 Ray pick_ray(const ViewParams& v, int px, int py) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/pixels.h"
 #include "core/state.h"
 #include "platform/model_window.h"
 #include "store/record_store.h"
@@ -129,7 +130,7 @@ platform::Point to_screen(float qx, float qy) {
   int w = 0, h = 0;
   projection_size(w, h);
   float s = st().pixel_unit != 0.0f ? st().pixel_unit : 1.0f;
-  return {w / 2 + int(std::trunc(qx / s)), h / 2 - int(std::trunc(qy / s))};
+  return {w / 2 + base::pixel_offset(qx / s), h / 2 - base::pixel_offset(qy / s)};
 }
 
 void with_pan(const float p[3], float out[3]) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <limits>
+
 #include "core/state.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
@@ -76,6 +80,22 @@ TEST_F(OverlayTest, ProjectionUsesRotationEyeAndPixelUnit) {
   ui::projected_cross(p, ui::kPenBlack);
   EXPECT_EQ(px(210 - 8, 156), kBlackPx);
   EXPECT_EQ(px(210, 156 + 7), kBlackPx);
+}
+
+TEST_F(OverlayTest, PointsBeyondAnyPixelOrUndefinedProjectFarOutside) {
+  u().pixel_unit = 0.5f;
+  core::state().view.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float near[3] = {0, 0, 0};
+  for (auto far : {std::array<float, 3>{0, 1e30f, 0}, {0, -1e30f, 0}, {1e30f, 0, 0}, {nan, nan, 0}}) {
+    SCOPED_TRACE(testing::Message() << far[0] << " " << far[1]);
+    const platform::Point s = ui::project(far.data());
+    EXPECT_GT(std::max(std::abs(s.x - kW / 2), std::abs(s.y - kH / 2)), 1 << 23);
+    // A line towards it still starts at the point in view.
+    ui::projected_segment(near, far.data(), ui::kPenBlack);
+    EXPECT_EQ(px(kW / 2 + 2, kH / 2 + 2), kBlackPx);
+    ui::clear_drawing_area();
+  }
 }
 
 TEST_F(OverlayTest, ContrastCrossPicksItsPenFromThePictureBelow) {
