@@ -296,7 +296,7 @@ void axes(int corner_code) {
     float unit[3] = {0, 0, 0}, q[3];
     unit[axis] = 1.0f;
     rotate_transposed(unit, q);
-    int ex = ox + int(std::trunc(q[0] * kAxisPixels)), ey = oy - int(std::trunc(q[1] * kAxisPixels));
+    int ex = ox + base::pixel_offset(q[0] * kAxisPixels), ey = oy - base::pixel_offset(q[1] * kAxisPixels);
     line(ox, oy, ex, ey, kPenCurrent);
     surface().text(ex + o.x + 2, ey + o.y - 6, kLabels[axis], platform::kTextNormal, st().text_colour);
   }
