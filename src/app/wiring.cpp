@@ -3,60 +3,42 @@
 #include <cstdio>
 
 #include "background/background.h"
+#include "background/background_hooks.h"
 #include "background/backgrounds_menu.h"
+#include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
 #include "core/state.h"
+#include "model/model_state.h"
 #include "models/model_open.h"
+#include "models/models_hooks.h"
+#include "models/models_menu.h"
 #include "platform/app.h"
 #include "platform/surface.h"
-#include "model/model_state.h"
-#include "models/models_menu.h"
 #include "render/passes.h"
+#include "render/render_hooks.h"
 #include "render/scene_setup.h"
 #include "render/window.h"
 #include "shell/fit_window.h"
+#include "shell/shell.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
 #include "ui/menu.h"
-#include "ui/overlay.h"
 #include "ui/message_catalogue.h"
+#include "ui/overlay.h"
+#include "ui/ui_hooks.h"
 
 namespace app {
 
 namespace {
 
-// Main menu items whose submenus exist; the others return to the main menu.
+// Main menu items whose submenus exist; the others say they are not there yet.
 int run_submenu(int item, std::string& name) {
   switch (item) {
     case 1: return models::models_menu(name);
     case 2: return models::import_menu(name);
     case 3: return background::backgrounds_menu(name);
-    default: return 0;
+    default: base::message(base::kMessageFuture); return 0;
   }
-}
-
-void install_shell_hooks() {
-  shell::ShellHooks& h = shell::hooks();
-  h.run_submenu = &run_submenu;
-  h.handle_command = &commands::handle_command;
-  h.model_arrays_exist = &models::model_arrays_exist;
-  h.free_model_arrays = &models::free_model_arrays;
-  h.close_model = &models::close_model_files;
-  h.background_named = &background::background_named;
-  h.redisplay_background = [] { background::fit_background(true); };
-  h.mark_first_drawing = [] { core::state().view.frame_counter = 1; };
-  h.model_window_created = [](int w, int height) { render::note_window_size(core::state().view, w, height); };
-  h.repaint_model_window = [] { render::repaint_model_window(core::state().view); };
-}
-
-// Without a screen, a batch run that cannot be replayed further would wait
-// forever for a user: it ends with a failure code instead.
-void install_batch_hooks() {
-  core::state().batch.on_playback_stopped = [] {
-    if (!platform::is_headless()) return;
-    std::fprintf(stderr, "qor: batch playback stopped with nobody at the screen; ending\n");
-    platform::exit_process(3);
-  };
 }
 
 // The polygon display mode: every live triangle's outline, projected with the
@@ -73,30 +55,123 @@ void draw_model_outlines() {
   platform::update_view();
 }
 
-void install_view_hooks() {
-  ui::UiHooks& u = core::state().ui.hooks;
+void wire_shell() {
+  shell::ShellHooks& h = shell::hooks();
+  h.run_submenu = &run_submenu;
+  h.handle_command = &commands::handle_command;
+  h.model_arrays_exist = &models::model_arrays_exist;
+  h.free_model_arrays = &models::free_model_arrays;
+  h.close_model = &models::close_model_files;
+  h.background_named = &background::background_named;
+  h.redisplay_background = [] { background::fit_background(true); };
+  h.mark_first_drawing = [] { core::state().view.frame_counter = 1; };
+  h.model_window_created = [](int w, int height) { render::note_window_size(core::state().view, w, height); };
+  h.repaint_model_window = [] { render::repaint_model_window(core::state().view); };
+}
+
+void wire_ui() {
+  ui::UiHooks& u = ui::hooks();
   u.redraw_scene = [](int kind) { render::scene_redraw(core::state().view, kind); };
   u.check_window_size = [] { return render::check_window_size(core::state().view); };
-  render::RenderHooks& r = core::state().view.hooks;
+  u.recreate_model_window = &shell::recreate_model_window;
+  u.draw_picture = &shell::draw_picture_in_memory;
+  u.draw_polygons = &draw_model_outlines;
+  // Without a screen, a batch run that cannot be replayed further would wait
+  // forever for a user: it ends with a failure code instead.
+  u.playback_stopped = [] {
+    if (!platform::is_headless()) return;
+    std::fprintf(stderr, "qor: batch playback stopped with nobody at the screen; ending\n");
+    platform::exit_process(3);
+  };
+  // Screen effects, textures and motion curves are not built yet.
+  u.redraw_effects.not_built();
+  u.texture_preview.not_built();
+  u.evaluate_curve.not_built();
+}
+
+void wire_render() {
+  render::RenderHooks& r = render::hooks();
   r.paint_welcome = [] {
     shell::show_welcome_picture_if_due();
     return true;
   };
   r.redraw_menu = [] { ui::redraw_current_menu(); };
   r.draw_outlines = [] { ui::polygon_view(); };
-  u.draw_polygons = &draw_model_outlines;
   r.pixel_unit = [] { return core::state().ui.pixel_unit; };
+  r.refit_background = [](int, int) { background::fit_background(false); };
+  r.depth_polygons_exist = &background::depth_polygon_lists_exist;
+  // Depth polygons are drawn by the 3D effects, textures by the texture slots.
+  r.draw_depth_polygons.not_built();
+  r.texture_count.not_built();
+  r.textures_off.not_built();
+  r.textures_on.not_built();
+  r.after_repaint.not_built();
+}
+
+void wire_models() {
+  models::ModelsHooks& m = models::hooks();
+  m.open_background = [] { background::open_background_interactive(); };
+  m.import_background = [] { background::import_background(); };
+  m.release_background = &background::release_background;
+  m.background_loaded = &background::background_loaded;
+  m.draw_background = &background::draw_background;
+  // Editing, textures, display options and quality images are not built yet.
+  m.edit_model.not_built();
+  m.texturing.not_built();
+  m.transparent.not_built();
+  m.display_options.not_built();
+  m.save_quality_image.not_built();
+  m.reset_per_model.not_built();
+  m.reload_textures.not_built();
+  m.texture_count.not_built();
+  m.set_texture_count.not_built();
+  m.release_textures.not_built();
+  m.save_display_settings.not_built();
+  m.restore_display_settings.not_built();
+}
+
+void wire_background() {
+  background::BackgroundHooks& b = background::hooks();
+  b.fit_window = &shell::fit_window_to_picture;
+  // The model window shows pictures itself; the 3D effects are not built yet.
+  b.show_picture.not_built();
+  b.load_depth_polygons.not_built();
+  b.save_depth_polygons.not_built();
+  b.refit_depth_polygons.not_built();
+  b.effects_menu.not_built();
+}
+
+void wire_commands() {
+  // The movie player, textures, depth polygons and motion paths are not built yet.
+  commands::CommandsHooks& c = commands::hooks();
+  c.movie_running.not_built();
+  c.skip_allowed.not_built();
+  c.pause_allowed.not_built();
+  c.clear_movie_textures.not_built();
+  c.model_has_textures.not_built();
+  c.textures_loaded.not_built();
+  c.load_textures.not_built();
+  c.added_textures_saved.not_built();
+  c.unload_textures.not_built();
+  c.file_operation_running.not_built();
+  c.hide_depth_polygons.not_built();
+  c.load_depth_polygons.not_built();
+  c.reproject_depth_polygons.not_built();
+  c.redraw_curve.not_built();
+  c.reproject_path.not_built();
+  c.save_screen_menu.not_built();
 }
 
 }  // namespace
 
 void install_subsystems() {
   ui::install_message_catalogue();
-  install_shell_hooks();
-  install_view_hooks();
-  install_batch_hooks();
-  background::install_hooks();
-  core::state().background.hooks.fit_window = &shell::fit_window_to_picture;
+  wire_shell();
+  wire_ui();
+  wire_render();
+  wire_models();
+  wire_background();
+  wire_commands();
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "background/background_hooks.h"
 #include "background/backgrounds_menu.h"
 #include "base/paths.h"
 #include "core/state.h"
@@ -66,8 +67,8 @@ render::BackgroundPicture as_background(image::Picture&& pic, bool bgr) {
 bool can_draw() { return platform::model_window_exists(); }
 
 void show(const render::BackgroundPicture& pic) {
-  if (st().hooks.show_picture) {
-    st().hooks.show_picture(pic);
+  if (hooks().show_picture.wired()) {
+    hooks().show_picture(pic);
   } else if (can_draw()) {
     render::draw_background_only(view());
   }
@@ -185,7 +186,7 @@ int open_background(int mode, int fit_kind, const std::string& stored_name) {
   }
   if (load_picture(s.file_name, kLoadOnly) == kLoaded) {
     // The frame takes the picture's proportions; its resize fits and draws the picture.
-    if (s.hooks.fit_window) s.hooks.fit_window(s.picture_width, s.picture_height, fit_kind);
+    if (hooks().fit_window.wired()) hooks().fit_window(s.picture_width, s.picture_height, fit_kind);
     else fit_background(true);
     return kOpened;
   }
@@ -201,7 +202,7 @@ bool fit_background(bool draw) {
   BackgroundState& s = st();
   if (s.file_name.empty()) return false;
   if (load_picture(s.file_name, kLoadKeepPolygons + (draw ? 0 : kLoadNoDraw)) != kLoaded) return false;
-  if (s.hooks.refit_depth_polygons && depth_polygons_present()) s.hooks.refit_depth_polygons();
+  if (depth_polygons_present()) hooks().refit_depth_polygons();
   return true;
 }
 
@@ -249,19 +250,6 @@ bool depth_polygon_lists_exist() { return !st().depth_polygons.empty(); }
 bool depth_polygons_present() {
   const std::vector<float>& p = st().depth_polygons;
   return p.size() == size_t(kDepthArrayFloats) && p[kDepthListFloats] > 0.0f;
-}
-
-void install_hooks() {
-  render::RenderHooks& r = view().hooks;
-  r.refit_background = [](int, int) { fit_background(false); };
-  r.depth_polygons_exist = depth_polygon_lists_exist;
-
-  models::ModelsHooks& m = core::state().models.hooks;
-  m.open_background = [] { open_background_interactive(); };
-  m.import_background = [] { import_background(); };
-  m.release_background = release_background;
-  m.background_loaded = background_loaded;
-  m.draw_background = draw_background;
 }
 
 }  // namespace background

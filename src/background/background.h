@@ -110,8 +110,4 @@ bool depth_polygon_lists_exist();
 // Whether the screen list holds at least one polygon.
 bool depth_polygons_present();
 
-// Installs the backgrounds' work into the hooks of the drawing passes (refit
-// on resize, depth polygon lists) and of the Models and Import menus.
-void install_hooks();
-
 }  // namespace background

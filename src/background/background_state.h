@@ -10,7 +10,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,23 +26,6 @@ inline constexpr float kUnset = -9999.0f;
 inline constexpr int kDepthListFloats = 250;
 inline constexpr int kDepthArrayFloats = 2 * kDepthListFloats;
 inline constexpr float kListEnd = -1.0f;
-
-// Work of the 3D effects and of the shell that the backgrounds call. An empty
-// hook means that part has nothing to do yet.
-struct BackgroundHooks {
-  // Fits the main frame to a width x height picture with the given request
-  // kind; the resize that follows fits and draws the picture.
-  std::function<void(int width, int height, int kind)> fit_window;
-  // Shows one picture in the model window (each step of a fade). Empty: the
-  // drawing passes draw it at the window's lower-left corner and swap.
-  std::function<void(const render::BackgroundPicture& picture)> show_picture;
-  // The depth polygon file beside a background picture: load (0, or -1 when
-  // there is none), save (0 or -1), refit after a resize, and the editor menu.
-  std::function<int(const std::string& background_file)> load_depth_polygons;
-  std::function<int(const std::string& background_file)> save_depth_polygons;
-  std::function<void()> refit_depth_polygons;
-  std::function<void(const std::string& background_file)> effects_menu;
-};
 
 struct BackgroundState {
   std::string file_name;   // the picture's path as chosen or stored in a motion; "" when none
@@ -65,7 +47,6 @@ struct BackgroundState {
   float saved_pixel_unit = 0.0f;
   int path_overlay = 0;
 
-  BackgroundHooks hooks;
 };
 
 }  // namespace background

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "background/background.h"
+#include "background/background_hooks.h"
 #include "base/le_io.h"
 #include "base/paths.h"
 #include "core/state.h"
@@ -65,8 +66,7 @@ void effects_item() {
     ui::show_message(kMessageOpenBackgroundFirst);
     if (open_background_interactive() != kOpened) return;
   }
-  if (st().hooks.effects_menu) st().hooks.effects_menu(st().file_name);
-  else ui::show_message(kMessageFuture);
+  hooks().effects_menu(st().file_name);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ int backgrounds_menu(std::string& name_buffer) {
   enter_workspace();
   if (background_loaded()) {
     draw_background();
-    if (st().hooks.load_depth_polygons) st().hooks.load_depth_polygons(st().file_name);
+    hooks().load_depth_polygons(st().file_name);
   }
   int item = kItemBack;
   for (;;) {
@@ -182,8 +182,8 @@ int save_background() {
     ui::show_message(kMessageNoPolygons);
     return kFileNotDone;
   }
-  // The polygon file is written by the 3D effects; until they are installed nothing is saved.
-  if (!s.hooks.save_depth_polygons || s.hooks.save_depth_polygons(s.file_name) != 0) return kFileNotDone;
+  // The polygon file is written by the 3D effects; until they are built nothing is saved.
+  if (hooks().save_depth_polygons(s.file_name) != 0) return kFileNotDone;
   ui::show_message(kMessageDataSaved);
   return kFileDone;
 }

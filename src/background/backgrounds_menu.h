@@ -22,7 +22,6 @@ inline constexpr int kMessageNoPolygons = 3;
 inline constexpr int kMessageNoBackgroundName = 5;
 inline constexpr int kMessageDataSaved = 6;
 inline constexpr int kMessageFileOpenFailed = 14;
-inline constexpr int kMessageFuture = 21;
 inline constexpr int kMessageOpenBackgroundFirst = 34;
 inline constexpr int kMessageImageCopied = 48;
 inline constexpr int kMessageModelWillClose = 62;

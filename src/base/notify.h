@@ -15,6 +15,9 @@ inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 
+// "This option will be supported in the future.": a part of the program that is not built yet.
+inline constexpr int kMessageFuture = 21;
+
 // Shows catalogue message `code` and returns the user's answer.
 int message(int code);
 

@@ -4,6 +4,7 @@
 
 #include "background/background.h"
 #include "commands/navigation.h"
+#include "commands/commands_hooks.h"
 #include "core/state.h"
 #include "models/model_open.h"
 #include "platform/frame.h"
@@ -21,17 +22,8 @@ namespace cmd = platform::cmd;
 ui::UiState& uis() { return core::state().ui; }
 render::ViewState& view() { return core::state().view; }
 CommandsState& cs() { return core::state().commands; }
-CommandsHooks& hooks() { return cs().hooks; }
 
-template <typename Hook>
-void call(const Hook& hook) {
-  if (hook) hook();
-}
-
-// A query hook's answer, or `otherwise` while its subsystem has not installed it.
-bool ask(const std::function<bool()>& hook, bool otherwise) { return hook ? hook() : otherwise; }
-
-bool movie_running() { return ask(hooks().movie_running, false); }
+bool movie_running() { return hooks().movie_running(); }
 
 void request_redraw() { uis().redraw_request = kRedrawRequestCommand; }
 
@@ -47,8 +39,8 @@ void texture_on() {
     return;
   }
   view().shaded_mode = 1;
-  if (!ask(hooks().model_has_textures, false)) ui::show_message(kMessageNoTextures);
-  else if (!ask(hooks().textures_loaded, false)) call(hooks().load_textures);
+  if (!hooks().model_has_textures()) ui::show_message(kMessageNoTextures);
+  else if (!hooks().textures_loaded()) hooks().load_textures();
   request_redraw();
 }
 
@@ -58,17 +50,17 @@ void texture_off() {
     cs().texture_request = kTexturesOffRequest;
     return;
   }
-  if (ask(hooks().textures_loaded, false)) {
-    const bool keep = !ask(hooks().added_textures_saved, true) &&
+  if (hooks().textures_loaded()) {
+    const bool keep = !hooks().added_textures_saved() &&
                       ui::show_message(kMessageTextureOffUnsaved) != platform::kIdOk;
-    if (!keep) call(hooks().unload_textures);
+    if (!keep) hooks().unload_textures();
   }
   request_redraw();
 }
 
 void background_on() {
   if (background::background_named() && !background::background_loaded()) background::fit_background(true);
-  call(hooks().redraw_curve);
+  hooks().redraw_curve();
   request_redraw();
 }
 
@@ -76,13 +68,13 @@ void background_off() {
   // The welcome picture is not a background: it stays until the first menu choice.
   if (background::background_loaded() && core::state().shell.welcome_dismissed) background::free_background();
   redraw_scene();
-  call(hooks().redraw_curve);
+  hooks().redraw_curve();
   request_redraw();
 }
 
 void close_background() {
   if (movie_running()) return;
-  if (ask(hooks().file_operation_running, false)) {
+  if (hooks().file_operation_running()) {
     ui::show_message(kMessageFileFunctionsDisabled);
     return;
   }
@@ -93,15 +85,15 @@ void close_background() {
 void show_3d_effects(bool on) {
   cs().effects_3d = on ? 1 : 0;
   if (on) {
-    if (!render::depth_polygons_exist(view())) call(hooks().load_depth_polygons);
-    call(hooks().reproject_depth_polygons);
+    if (!render::depth_polygons_exist(view())) hooks().load_depth_polygons();
+    hooks().reproject_depth_polygons();
   }
   request_redraw();
 }
 
 void display_depths(bool on) {
   cs().depth_display = on ? 1 : 0;
-  call(hooks().reproject_depth_polygons);
+  hooks().reproject_depth_polygons();
   request_redraw();
 }
 
@@ -119,7 +111,7 @@ void abort_menus(int request) {
 void movie_request(int& field, int value) {
   field = value;
   request_redraw();
-  call(hooks().clear_movie_textures);
+  hooks().clear_movie_textures();
 }
 
 }  // namespace
@@ -145,7 +137,7 @@ void handle_command(int id) {
     case cmd::kHideDepths: display_depths(false); break;
     case cmd::kGridOn: set_grid(true); break;
     case cmd::kGridOff: set_grid(false); break;
-    case cmd::kSaveScreen: call(hooks().save_screen_menu); break;
+    case cmd::kSaveScreen: hooks().save_screen_menu(); break;
     case cmd::kSaveModel:
       if (!movie_running()) models::save_model();
       break;
@@ -154,10 +146,10 @@ void handle_command(int id) {
     case cmd::kGoToPreviousMenu: abort_menus(kAbortOneMenu); break;
     case cmd::kStopMotion: movie_request(cs().stop_request, kStopMovie); break;
     case cmd::kSkip:
-      if (ask(hooks().skip_allowed, true)) movie_request(cs().stop_request, kSkipMovie);
+      if (hooks().skip_allowed()) movie_request(cs().stop_request, kSkipMovie);
       break;
     case cmd::kPause:
-      if (ask(hooks().pause_allowed, true)) movie_request(cs().pause_request, 1);
+      if (hooks().pause_allowed()) movie_request(cs().pause_request, 1);
       break;
     case cmd::kEditCopy: ui::show_message(kMessageCopy); break;
     case cmd::kAbout: platform::show_about_box(); break;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <functional>
 
+#include "commands/commands_hooks.h"
 #include "core/state.h"
 #include "model/model_record.h"
 #include "platform/messages.h"
 #include "platform/model_window.h"
 #include "platform/system.h"
 #include "render/passes.h"
+#include "render/render_hooks.h"
 #include "render/rotate.h"
 #include "render/window.h"
 #include "store/record_store.h"
@@ -54,11 +56,6 @@ render::ViewState& view() { return core::state().view; }
 CommandsState& cs() { return core::state().commands; }
 
 bool model_open() { return uis().model_open != 0; }
-
-template <typename Hook, typename... Args>
-void call(const Hook& hook, Args... args) {
-  if (hook) hook(args...);
-}
 
 // Draws the scene as it stands: the textured frame when textures are in use,
 // else the model's display lists as they are.
@@ -143,8 +140,8 @@ void end_loop() {
 
 // Model length of one drawing-area pixel at the current zoom.
 float pixel_unit() {
-  const auto& unit = view().hooks.pixel_unit;
-  return unit ? unit() : uis().pixel_unit;
+  const auto& unit = render::hooks().pixel_unit;
+  return unit.wired() ? unit() : uis().pixel_unit;
 }
 
 // Moves the model by (mx, my) pixel units on the screen: the screen move is
@@ -192,9 +189,9 @@ void zoom_loop() {
 void after_zoom() {
   ui::model_window_size_check();
   if (render::depth_polygons_exist(view())) draw_scene();
-  CommandsHooks& h = cs().hooks;
-  call(h.reproject_depth_polygons);
-  call(h.reproject_path);
+  CommandsHooks& h = hooks();
+  h.reproject_depth_polygons();
+  h.reproject_path();
 }
 
 void rotation_loop() {
@@ -242,17 +239,17 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
     ui::show_message(kMessageNavigationDisabled);
     return kRefused;
   }
-  CommandsHooks& h = cs().hooks;
+  CommandsHooks& h = hooks();
   const int status_column = u.status_column;
   u.status_column = 0;
   u.navigation_state = kind;
   cs().effects_3d = 0;
   save_view();
-  call(h.hide_depth_polygons, true);
+  h.hide_depth_polygons(true);
   loop();
-  call(h.hide_depth_polygons, false);
+  h.hide_depth_polygons(false);
   if (render::depth_polygons_exist(view())) {
-    call(h.reproject_depth_polygons);
+    h.reproject_depth_polygons();
     draw_scene();
   }
   u.navigation_state = 0;

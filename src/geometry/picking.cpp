@@ -13,6 +13,7 @@
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_hooks.h"
 
 namespace geometry {
 
@@ -36,7 +37,7 @@ int wait_click(std::string_view prompt, int point[2]) {
     if (r == ui::kWaitDone) return kPicked;
     if (u.redraw_request <= 0) return kPickRedraw;
     u.redraw_request = 0;
-    if (u.hooks.redraw_scene) u.hooks.redraw_scene(kPlainRedraw);
+    ui::hooks().redraw_scene(kPlainRedraw);
   }
 }
 
@@ -228,7 +229,7 @@ PlanePick pick_eye_plane(bool has_point) {
   render::rotate_with_pointer(v, render::pointer_wait_source());
   Vec3 n = view_rotation(current_view_params()).column(2);
   v.rotation = kept;
-  if (core::state().ui.hooks.redraw_scene) core::state().ui.hooks.redraw_scene(kPlainRedraw);
+  ui::hooks().redraw_scene(kPlainRedraw);
   if (!normalise_in_place(n)) {
     out.code = kNotOnModel;
     return out;

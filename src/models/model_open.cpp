@@ -13,12 +13,13 @@
 #include "base/number_text.h"
 #include "base/paths.h"
 #include "core/state.h"
+#include "import/importer.h"
+#include "import/texture_pass.h"
 #include "model/connectivity.h"
 #include "model/model_box.h"
 #include "model/model_file.h"
 #include "model/model_record.h"
-#include "import/importer.h"
-#include "import/texture_pass.h"
+#include "models/models_hooks.h"
 #include "models/working_copy.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
@@ -78,7 +79,7 @@ void reset_per_model_state() {
   u.pixel_unit = kInitialPixelUnit;
   v.pan = {0, 0, 0};
   v.repaint_kind = render::kRepaintFromMode;
-  if (s.hooks.reset_per_model) s.hooks.reset_per_model(s.placeholder);
+  hooks().reset_per_model(s.placeholder);
 }
 
 // The index header's size field must be 16 times its count; a store whose header
@@ -328,10 +329,10 @@ void close_model_files() {
   commit_working_copy(s, false);
   if (s.store) s.store->close();
   s.store_path.clear();
-  if (s.hooks.release_textures) s.hooks.release_textures();
+  hooks().release_textures();
   if (s.compress && !gea.empty()) compress_model(gea);
   free_model_arrays();
-  if (s.hooks.release_background) s.hooks.release_background();
+  hooks().release_background();
   if (platform::model_window_exists()) render::recreate_model_window(view());
   s.model_shown = 0;
   uis().model_open = 0;
@@ -408,7 +409,7 @@ int delete_model(const std::string& path, bool announce) {
 }
 
 void after_open_texture_reload() {
-  if (ms().hooks.reload_textures) ms().hooks.reload_textures();
+  hooks().reload_textures();
 }
 
 std::string placeholder_path() { return core::state().shell.program_folder + kPlaceholderName; }
@@ -416,12 +417,12 @@ std::string placeholder_path() { return core::state().shell.program_folder + kPl
 int load_placeholder(std::string& path) {
   ModelsState& s = ms();
   ui::UiState& u = uis();
-  if (s.hooks.save_display_settings) s.hooks.save_display_settings();
+  hooks().save_display_settings();
   const render::ViewState kept_view = view();
   const float pixel_unit = u.pixel_unit;
   const model::ModelSettings settings = s.model.settings;
-  const int textures = s.hooks.texture_count ? s.hooks.texture_count() : 0;
-  if (s.hooks.set_texture_count) s.hooks.set_texture_count(0);
+  const int textures = hooks().texture_count();
+  hooks().set_texture_count(0);
   s.placeholder = true;
   if (model_arrays_exist() || !s.store_path.empty()) close_model(path);
   std::string nt = placeholder_path();
@@ -432,9 +433,9 @@ int load_placeholder(std::string& path) {
   restore_view_values(kept_view);
   u.pixel_unit = pixel_unit;
   s.model.settings = settings;
-  if (s.hooks.restore_display_settings) s.hooks.restore_display_settings();
+  hooks().restore_display_settings();
   redraw_scene(render::kRedrawPlain);
-  if (s.hooks.set_texture_count) s.hooks.set_texture_count(textures);
+  hooks().set_texture_count(textures);
   s.placeholder = false;
   return result;
 }

@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "import/import_state.h"
 #include "models/model_open.h"
+#include "models/models_hooks.h"
 #include "platform/frame.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
@@ -16,17 +17,11 @@ namespace {
 
 ModelsState& ms() { return core::state().models; }
 
-// Runs a later subsystem's menu, or tells the user it is not there yet.
-void run_or_future(const std::function<void()>& menu) {
-  if (menu) menu();
-  else base::message(kMessageFuture);
-}
 
 // The view without a model: the background picture when one is loaded, else white.
 void repaint_empty_view() {
   ui::clear_drawing_area();
-  if (ms().hooks.background_loaded && ms().hooks.background_loaded() && ms().hooks.draw_background)
-    ms().hooks.draw_background();
+  if (hooks().background_loaded()) hooks().draw_background();
 }
 
 void open_from_menu(std::string& name) {
@@ -66,22 +61,22 @@ int models_menu(std::string& name_buffer) {
       base::message(kMessageOpenFirst);
       continue;
     }
-    const ModelsHooks& h = ms().hooks;
+    const ModelsHooks& h = hooks();
     switch (item) {
       case kItemOpenModel: open_from_menu(name_buffer); break;
       case kItemCloseModel:
         close_model(name_buffer);
         repaint_empty_view();
         break;
-      case kItemEditModel: run_or_future(h.edit_model); break;
+      case kItemEditModel: h.edit_model(); break;
       case kItemDeleteModel: delete_from_menu(); break;
-      case kItemTexturing: run_or_future(h.texturing); break;
-      case kItemTransparent: run_or_future(h.transparent); break;
-      case kItemDisplayOptions: run_or_future(h.display_options); break;
+      case kItemTexturing: h.texturing(); break;
+      case kItemTransparent: h.transparent(); break;
+      case kItemDisplayOptions: h.display_options(); break;
       case kItemDisplaySize: set_model_display_size(); break;
       case kItemSaveView: save_model_view(); break;
-      case kItemOpenBackground: run_or_future(h.open_background); break;
-      case kItemQualityImage: run_or_future(h.save_quality_image); break;
+      case kItemOpenBackground: h.open_background(); break;
+      case kItemQualityImage: h.save_quality_image(); break;
       default: break;
     }
   }
@@ -130,7 +125,7 @@ int import_menu(std::string& name_buffer) {
       case kItemImportTextured: imported = import_model(name_buffer, import::kModeTexture); break;
       case kItemImportStandard: imported = import_model(name_buffer, import::kModeStandard); break;
       case kItemAdvancedImport: imported = advanced_import_menu(name_buffer); break;
-      case kItemImportBackground: run_or_future(ms().hooks.import_background); break;
+      case kItemImportBackground: hooks().import_background(); break;
       default: break;
     }
     if (imported) return item;

@@ -34,8 +34,7 @@ inline constexpr int kItemImportTextured = 1, kItemImportStandard = 2, kItemAdva
 // Advanced Import menu items.
 inline constexpr int kItemImportNoRoundOff = 1, kItemImportConnected = 2, kItemAdvancedBack = 3;
 
-// "This option will be supported in the future." and "Selected model will be deleted.".
-inline constexpr int kMessageFuture = 21;
+// "Selected model will be deleted.".
 inline constexpr int kMessageDeleteWarning = 51;
 
 // Main menu item 1: the Models menu until "Previous Menu" or a quit. name_buffer

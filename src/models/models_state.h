@@ -3,7 +3,6 @@
 // menus hand to the open flow. Data only: one field of the global state record.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,40 +14,6 @@ class RecordStore;
 }
 
 namespace models {
-
-// Work of subsystems that come later (editing, textures, display options,
-// backgrounds, quality images). Each installs its hook when it lands; an empty
-// menu hook shows "This option will be supported in the future.", an empty
-// step hook is skipped.
-struct ModelsHooks {
-  // Models menu items 3, 5, 6, 7, 10, 11 and Import menu item 4; each returns when its menu ends.
-  std::function<void()> edit_model;
-  std::function<void()> texturing;
-  std::function<void()> transparent;
-  std::function<void()> display_options;
-  std::function<void()> open_background;
-  std::function<void()> save_quality_image;
-  std::function<void()> import_background;
-  // Resets what other subsystems keep per model (click offset, motion-blur copies,
-  // current motion and path, depth polygon lists; the texture list unless
-  // placeholder is set).
-  std::function<void(bool placeholder)> reset_per_model;
-  // Reloads every texture record's picture and draws the scene with them.
-  std::function<void()> reload_textures;
-  // Number of texture slots in use, and hiding or restoring that count (placeholder loads).
-  std::function<int()> texture_count;
-  std::function<void(int count)> set_texture_count;
-  // Deletes the texture display lists and releases the texture pictures (close).
-  std::function<void()> release_textures;
-  // Drops the depth polygon lists and the background picture with its pixels (close).
-  std::function<void()> release_background;
-  // Whether a background picture is loaded, and drawing it over the white view.
-  std::function<bool()> background_loaded;
-  std::function<void()> draw_background;
-  // Saves and restores the display settings a placeholder load must not disturb.
-  std::function<void()> save_display_settings;
-  std::function<void()> restore_display_settings;
-};
 
 struct ModelsState {
   // The global model (triangle array, derived arrays, model file data, settings).
@@ -73,7 +38,6 @@ struct ModelsState {
   // What the importer left for the first open of the model it wrote.
   import::ImportState import;
 
-  ModelsHooks hooks;
 };
 
 }  // namespace models

@@ -10,6 +10,7 @@
 #include "model/model_state.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
+#include "render/render_hooks.h"
 #include "render/scene_setup.h"
 
 namespace render {
@@ -30,10 +31,6 @@ constexpr platform::Rgb kGridGreen{0, 255, 0};
 constexpr platform::Rgb kGridBlack{0, 0, 0};
 constexpr platform::Rgb kCrossRed{255, 0, 0};
 constexpr platform::Rgb kWhite{255, 255, 255};
-
-void call(const std::function<void()>& hook) {
-  if (hook) hook();
-}
 
 void show_frame_if_asked(const ViewState& v) {
   if (v.draw_mode >= 2) platform::swap_model_window();
@@ -88,7 +85,7 @@ void set_model_material(const ViewState& v) {
 }
 
 float pixel_unit(const ViewState& v) {
-  if (v.hooks.pixel_unit) return v.hooks.pixel_unit();
+  if (hooks().pixel_unit.wired()) return hooks().pixel_unit();
   const double s = v.model_scale, w = v.window_width;
   return s > 0 && w > 0 ? float(kPixelUnitNumerator / (s * w)) : 0.0f;
 }
@@ -145,8 +142,8 @@ void repaint_operation(ViewState& v) {
   }
   switch (kind) {
     case kRepaintOutlines:
-      call(v.hooks.draw_outlines);
-      call(v.hooks.redraw_menu);
+      hooks().draw_outlines();
+      hooks().redraw_menu();
       break;
     case kRepaintScene:
       scene_redraw(v, kRedrawColour);
@@ -155,10 +152,10 @@ void repaint_operation(ViewState& v) {
       if (v.background_only_operation) draw_background_only(v);
       else if (texture_count(v) > 0) draw_textured_frame(v, -texture_count(v));
       else scene_redraw(v, kRedrawColour);
-      call(v.hooks.redraw_menu);
+      hooks().redraw_menu();
       break;
     case kRepaintOutlinesNoMenu:
-      call(v.hooks.draw_outlines);
+      hooks().draw_outlines();
       break;
     default:
       break;
@@ -168,11 +165,9 @@ void repaint_operation(ViewState& v) {
 
 }  // namespace
 
-int texture_count(const ViewState& v) { return v.hooks.texture_count ? v.hooks.texture_count() : 0; }
+int texture_count(const ViewState&) { return hooks().texture_count(); }
 
-bool depth_polygons_exist(const ViewState& v) {
-  return v.hooks.depth_polygons_exist && v.hooks.depth_polygons_exist();
-}
+bool depth_polygons_exist(const ViewState&) { return hooks().depth_polygons_exist(); }
 
 float slider_to_light(int value, float model_size) {
   int k = value - 127;
@@ -251,7 +246,7 @@ void draw_untextured_frame(ViewState& v) {
     draw_background_picture(v);
     glClear(GL_DEPTH_BUFFER_BIT);
   }
-  if (depth_polygons_exist(v)) call(v.hooks.draw_depth_polygons);
+  if (depth_polygons_exist(v)) hooks().draw_depth_polygons();
   if (v.master_list != 0) glCallList(v.master_list);
   glPopMatrix();
   show_frame_if_asked(v);
@@ -323,14 +318,14 @@ void repaint_model_window(ViewState& v) {
   if (v.draw_mode < 0) return;
   const int shown = v.picture_shown;
   const bool publish = core::state().ui.operation_code == kPublishDisplay;
-  if (shown == kShownWelcome && v.hooks.paint_welcome && !depth_polygons_exist(v)) v.hooks.paint_welcome();
+  if (shown == kShownWelcome && hooks().paint_welcome.wired() && !depth_polygons_exist(v)) hooks().paint_welcome();
   if (shown <= kShownIdle || publish) {
-    call(v.hooks.redraw_menu);
+    hooks().redraw_menu();
     if (shown == kShownIdle || publish) draw_idle_scene(v);
   } else {
     repaint_operation(v);
   }
-  call(v.hooks.after_repaint);
+  hooks().after_repaint();
 }
 
 void draw_grid(const ViewState& v, int spacing) {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,31 +48,6 @@ struct BackgroundPicture {
   int height = 0;
   bool bgr = true;
   std::vector<uint8_t> pixels;
-};
-
-// Work of other subsystems that the drawing passes call. An empty hook means
-// that subsystem has nothing to draw or report.
-struct RenderHooks {
-  // Whether depth polygons exist, and drawing them depth-only in front of the picture.
-  std::function<bool()> depth_polygons_exist;
-  std::function<void()> draw_depth_polygons;
-  // Number of texture slots loaded and in use (the textured frame then replaces the lists).
-  std::function<int()> texture_count;
-  // Switches textures off (deleting their lists) and on again around a window change.
-  std::function<void()> textures_off;
-  std::function<void()> textures_on;
-  // Re-reads the background picture from its file and fits it to w x h pixels.
-  std::function<void(int w, int h)> refit_background;
-  // Paints the welcome picture when it is still due; true when it did.
-  std::function<bool()> paint_welcome;
-  // Brings the frame to the top and redraws the in-view menu.
-  std::function<void()> redraw_menu;
-  // Clears the drawing area and outlines the model's triangles (deleted ones skipped).
-  std::function<void()> draw_outlines;
-  // Overlays shown after every repaint: the prompt line, depth polygon outlines, the path.
-  std::function<void()> after_repaint;
-  // Model length of one drawing-area pixel at the current zoom.
-  std::function<float()> pixel_unit;
 };
 
 struct ViewState {
@@ -150,7 +124,6 @@ struct ViewState {
   std::array<float, 3> axis_direction{0, 0, 1};
   float turned_angle = 0.0f;
 
-  RenderHooks hooks;
 };
 
 }  // namespace render

@@ -5,6 +5,7 @@
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "render/passes.h"
+#include "render/render_hooks.h"
 #include "render/scene_setup.h"
 
 namespace render {
@@ -34,16 +35,16 @@ bool apply_window_size(ViewState& v, int width, int height) {
   if (width == v.last_width && height == v.last_height) return false;
   note_window_size(v, width, height);
 
-  if (v.background && v.hooks.refit_background) v.hooks.refit_background(width, height);
+  if (v.background) hooks().refit_background(width, height);
   const bool textured = texture_count(v) > 0;
-  if (textured && v.hooks.textures_off) v.hooks.textures_off();
+  if (textured) hooks().textures_off();
   if (recreate_model_window(v)) {
     v.draw_mode = kDrawModeNormal;
     if (v.model) redraw_twice_for_light(v);
     else draw_background_only(v);
-    if (textured && v.hooks.textures_on) v.hooks.textures_on();
+    if (textured) hooks().textures_on();
   }
-  if (v.hooks.redraw_menu) v.hooks.redraw_menu();
+  hooks().redraw_menu();
   return true;
 }
 

@@ -57,7 +57,7 @@ int end_run(std::string& name) {
 // Submenus of later work run through the hook; until one is installed the
 // choice simply shows the main menu again.
 void run_submenu(int item, std::string& name) {
-  if (hooks().run_submenu) hooks().run_submenu(item, name);
+  hooks().run_submenu(item, name);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ void release_model_memory(std::string& name, int destroy) {
 
 void close_model() {
   bool had_model = model_arrays_exist();
-  if (hooks().close_model) hooks().close_model();
+  hooks().close_model();
   if (had_model) {
     core::state().shell.picture.reset();
     core::state().ui.model_open = 0;
@@ -156,7 +156,7 @@ void workspace_reset(std::string& name) {
   close_model();
   model_window(kDestroyModelWindow);
   core::state().view.picture_shown = render::kShownWelcome;
-  if (hooks().mark_first_drawing) hooks().mark_first_drawing();
+  hooks().mark_first_drawing();
   model_window(kCreateModelWindow);
 }
 

@@ -26,7 +26,7 @@ bool model_window(int op) {
   int h = view.bottom - view.top;
   int m = kModelWindowMargin;
   if (!platform::create_model_window(m, m, w - 2 * m, h - 2 * m)) return false;
-  if (hooks().model_window_created) hooks().model_window_created(w, h);
+  hooks().model_window_created(w, h);
   // Showing a new window paints it at once, before any queued input is handled.
   paint_model_window();
   return true;
@@ -34,7 +34,7 @@ bool model_window(int op) {
 
 void paint_model_window() {
   if (!platform::model_window_exists()) return;
-  if (hooks().repaint_model_window) hooks().repaint_model_window();
+  if (hooks().repaint_model_window.wired()) hooks().repaint_model_window();
   else show_welcome_picture_if_due();
   ui::UiState& ui = core::state().ui;
   if (ui.navigation_state == 0 && ui.redraw_request == 0) ui.redraw_request = kRedrawAfterModelPaint;

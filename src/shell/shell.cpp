@@ -13,6 +13,7 @@
 #include "shell/welcome.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
+#include "ui/ui_hooks.h"
 #include "ui/value_entry.h"
 
 namespace shell {
@@ -75,22 +76,20 @@ void start_up(const Options& options) {
   s.program_folder = find_program_folder();
   s.startup_stage = ui::batch_start(batch_options(options, s.program_folder));
   if (!platform::model_window_exists()) size_frame_for_welcome();
-  if (apply_window_fit_request() && hooks().redisplay_background) hooks().redisplay_background();
+  if (apply_window_fit_request()) hooks().redisplay_background();
 }
 
-void install_ui_hooks() {
-  ui::UiHooks& h = core::state().ui.hooks;
-  h.recreate_model_window = [] {
-    model_window(kDestroyModelWindow);
-    if (hooks().mark_first_drawing) hooks().mark_first_drawing();
-    model_window(kCreateModelWindow);
-  };
-  h.draw_picture = [] {
-    const ShellState& s = core::state().shell;
-    if (!s.picture || !platform::model_window_exists()) return false;
-    draw_picture_in_model_window(*s.picture);
-    return true;
-  };
+void recreate_model_window() {
+  model_window(kDestroyModelWindow);
+  hooks().mark_first_drawing();
+  model_window(kCreateModelWindow);
+}
+
+bool draw_picture_in_memory() {
+  const ShellState& s = core::state().shell;
+  if (!s.picture || !platform::model_window_exists()) return false;
+  draw_picture_in_model_window(*s.picture);
+  return true;
 }
 
 bool run_document_loop() {
@@ -116,10 +115,8 @@ void paint_view() {
     // The scene follows the new size now: a replayed session may not wait for
     // input (where the size is checked otherwise) before it draws again.
     // The scene's own size check refits the background and draws the model over it.
-    const ui::UiHooks& ui_hooks = core::state().ui.hooks;
-    const bool scene_followed =
-        platform::model_window_exists() && ui_hooks.check_window_size && ui_hooks.check_window_size();
-    if (!scene_followed && hooks().redisplay_background) hooks().redisplay_background();
+    const bool scene_followed = platform::model_window_exists() && ui::hooks().check_window_size();
+    if (!scene_followed) hooks().redisplay_background();
   }
   if (!platform::model_window_exists()) return;
   ui::redraw_current_menu();
@@ -138,7 +135,7 @@ void dispatch(const platform::Message& m) {
       shut_down();
     case platform::MsgType::kCommand:
       if (m.command == platform::cmd::kAppExit) shut_down();
-      if (hooks().handle_command) hooks().handle_command(m.command);
+      if (hooks().handle_command.wired()) hooks().handle_command(m.command);
       else platform::default_command(m.command);
       return;
     case platform::MsgType::kPaint:
@@ -161,8 +158,6 @@ void shut_down() {
 
 void run_program(const Options& options) {
   platform::set_dispatcher(&dispatch);
-  ui::install_message_catalogue();
-  install_ui_hooks();
   start_up(options);
   run_document_loop();
   run_main_loops();

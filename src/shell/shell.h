@@ -21,9 +21,13 @@ ui::BatchOptions batch_options(const Options& options, const std::string& progra
 // frame sized for the welcome picture and resized at once. Start-up stage 1.
 void start_up(const Options& options);
 
-// Lets the interaction layer re-create the model window (after a size change)
-// and draw the picture in memory (when it clears the drawing area).
-void install_ui_hooks();
+// Destroys and re-creates the model window (after a size change); the next
+// scene drawing is then the first.
+void recreate_model_window();
+
+// Draws the picture in memory (the welcome picture) in the model window; false
+// when there is none or no model window.
+bool draw_picture_in_memory();
 
 // The main loop run for a document named before the main loop started (the
 // command line); the workspace is reset afterwards. False when there was none.

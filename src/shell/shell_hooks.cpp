@@ -7,12 +7,12 @@ ShellHooks& hooks() {
   return h;
 }
 
-bool model_arrays_exist() { return hooks().model_arrays_exist && hooks().model_arrays_exist(); }
+bool model_arrays_exist() { return hooks().model_arrays_exist(); }
 
-bool background_named() { return hooks().background_named && hooks().background_named(); }
+bool background_named() { return hooks().background_named(); }
 
 void free_model_arrays_if_any() {
-  if (model_arrays_exist() && hooks().free_model_arrays) hooks().free_model_arrays();
+  if (model_arrays_exist()) hooks().free_model_arrays();
 }
 
 }  // namespace shell

@@ -1,46 +1,50 @@
 // Work of later subsystems that the shell's start-up, main loop and shut-down
-// call: the model (arrays, record store), the background and the scene. Each
-// subsystem installs its hooks when it is linked in; an empty hook means the
-// subsystem has nothing open, so the shell skips that step.
+// call: the model (arrays, record store), the background and the scene. The
+// application's wiring fills them in.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "base/hook.h"
+#include "base/notify.h"
 
 namespace shell {
 
 struct ShellHooks {
   // Whether the global model arrays are allocated.
-  std::function<bool()> model_arrays_exist;
+  base::Hook<bool()> model_arrays_exist{"shell.model_arrays_exist", false};
   // Frees the global model arrays (pointers back to null) and the model's undo copy.
-  std::function<void()> free_model_arrays;
+  base::Hook<void()> free_model_arrays{"shell.free_model_arrays"};
   // Closes the open model: finishes its working copy, closes its record store
   // files, deletes its texture display lists, compresses the store when asked,
   // frees its arrays, depth polygons and picture, and marks that no model is shown.
-  std::function<void()> close_model;
+  base::Hook<void()> close_model{"shell.close_model"};
   // Whether a background file is named (its picture then survives the first menu choice).
-  std::function<bool()> background_named;
+  base::Hook<bool()> background_named{"shell.background_named", false};
   // Redisplays the open background at the drawing area's new size.
-  std::function<void()> redisplay_background;
-  // Repaints the model window (the scene's drawing passes). Empty: the shell
-  // shows the welcome picture while it is due.
-  std::function<void()> repaint_model_window;
+  base::Hook<void()> redisplay_background{"shell.redisplay_background"};
+  // Repaints the model window (the scene's drawing passes). Not wired: the
+  // shell shows the welcome picture while it is due.
+  base::Hook<void()> repaint_model_window{"shell.repaint_model_window"};
   // Tells the scene that a model window for a drawing area of w x h was made.
-  std::function<void(int w, int h)> model_window_created;
+  base::Hook<void(int w, int h)> model_window_created{"shell.model_window_created"};
   // Marks the next scene drawing as the first one (full GL set-up after a new context).
-  std::function<void()> mark_first_drawing;
+  base::Hook<void()> mark_first_drawing{"shell.mark_first_drawing"};
   // Runs the submenu of a main menu item (1 Models, 2 Import, 3 Backgrounds,
   // 4 Animations, 5 Publish, 9 Demo) with the name buffer; its result.
-  std::function<int(int item, std::string& name)> run_submenu;
-  // Runs a pull-down or toolbar command. Empty: the frame's own behaviour only.
-  std::function<void(int id)> handle_command;
+  base::Hook<int(int item, std::string& name)> run_submenu{
+      "shell.run_submenu", [](int, std::string&) {
+        base::message(base::kMessageFuture);
+        return 0;
+      }};
+  // Runs a pull-down or toolbar command. Not wired: the frame's own behaviour only.
+  base::Hook<void(int id)> handle_command{"shell.handle_command"};
 };
 
 // The installed hooks.
 ShellHooks& hooks();
 
-// The questions and the step the shell asks of the hooks most; an empty hook
-// answers false or does nothing.
+// The questions and the step the shell asks of the hooks most.
 bool model_arrays_exist();
 bool background_named();
 void free_model_arrays_if_any();

@@ -18,6 +18,7 @@
 #include "ui/file_dialog.h"
 #include "ui/message_catalogue.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_hooks.h"
 
 namespace ui {
 
@@ -47,7 +48,7 @@ int stop_playback(const char* why) {
   std::fprintf(stderr, "QOR batch: playback ended at byte %zu: %s\n", batch().position, why);
   batch().mode = kBatchOff;
   batch().playback_stopped = true;
-  if (batch().on_playback_stopped) batch().on_playback_stopped();
+  hooks().playback_stopped();
   return kBatchReadFailed;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 namespace ui {
@@ -14,9 +13,6 @@ struct BatchState {
   std::string file;          // path of the batch file
   int delay_ms = 1000;       // pause before each replayed input, milliseconds
   bool playback_stopped = false;  // a replayed input could not be read; input went live
-  // Runs when playback stops early; a run with nobody at the screen ends there
-  // instead of waiting for input that cannot come.
-  std::function<void()> on_playback_stopped;
 };
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "ui/ui_hooks.h"
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
@@ -190,7 +191,7 @@ void render(int items, bool backup) {
   }
 
   if (u.texture_active) {
-    if (u.hooks.texture_preview) u.hooks.texture_preview(x0 + kSquareOffset, bottom + 36, h - bottom - 36);
+    hooks().texture_preview(x0 + kSquareOffset, bottom + 36, h - bottom - 36);
     s.text(x0 + 50, bottom + 4, "Active", platform::kTextNormal, colour);
     s.text(x0 + 50, bottom + 19, "Texture", platform::kTextNormal, colour);
   }
@@ -262,12 +263,12 @@ int menu_call(std::string_view title, int count, std::string_view text) {
     }
     if (r == kRedraw) {
       if (u.caller_redraws || u.navigation_state > 0) {
-        if (u.redraw_request == 3 && u.hooks.redraw_scene) u.hooks.redraw_scene(0);
+        if (u.redraw_request == 3) hooks().redraw_scene(0);
         u.hit_window = 0;
         return kMenuRedraw;
       }
-      if (u.model_open && u.hooks.redraw_scene) u.hooks.redraw_scene(0);
-      if (u.hooks.redraw_effects) u.hooks.redraw_effects();
+      if (u.model_open) hooks().redraw_scene(0);
+      hooks().redraw_effects();
       u.redraw_request = 0;
       show(u.menu_title, n, n, false, u.menu_text);
       if (u.main_menu_showing) draw_main_menu_markers();

@@ -7,6 +7,7 @@
 #include "base/le_io.h"
 #include "base/pixels.h"
 #include "core/state.h"
+#include "ui/ui_hooks.h"
 #include "platform/model_window.h"
 #include "store/record_store.h"
 
@@ -169,7 +170,7 @@ void fill_rect(Dc dc, int x, int y, int w, int h, int colour) {
 void clear_area(Dc dc, int x, int y, int w, int h) { fill_rect(dc, x, y, w, h, kWhite); }
 
 void clear_drawing_area() {
-  if (st().hooks.draw_picture && st().hooks.draw_picture()) return;
+  if (hooks().draw_picture()) return;
   fill_rect(Dc::kView, 0, 0, drawing_width(), drawing_height(), kWhite);
 }
 
@@ -265,13 +266,12 @@ int curve(int kind, const float* data, std::span<float> out) {
     point_marker(data);
     return 0;
   }
-  if (!st().hooks.evaluate_curve) return 0;
   int pen = core::state().view.shaded_mode ? kPenLightGrey : kPenCurrent;
   int stored = 0;
   float prev[3] = {0, 0, 0};
   for (int i = 0; i < kCurveSamples; ++i) {
     float t = float(i) / float(kCurveSamples - 1), q[3];
-    if (!st().hooks.evaluate_curve(data, t, q)) return stored;
+    if (!hooks().evaluate_curve(data, t, q)) return stored;
     if (i > 0) projected_segment(prev, q, pen);
     if (kind > 0 && size_t(stored) + 3 <= out.size()) {
       std::copy(q, q + 3, out.begin() + stored);
@@ -337,7 +337,7 @@ void set_overlay_pen(int code) { st().overlay_pen = code; }
 
 void tint() {
   if (core::state().view.shaded_mode) {
-    if (st().hooks.redraw_scene) st().hooks.redraw_scene(0);
+    hooks().redraw_scene(0);
     return;
   }
   int w = drawing_width() - 135 + (st().menus_hidden ? 125 : 0);
@@ -363,7 +363,7 @@ void record_triangles(store::RecordStore& store, int record, std::span<const flo
 void polygon_view() {
   clear_drawing_area();
   set_overlay_pen(1);
-  if (st().hooks.draw_polygons) st().hooks.draw_polygons();
+  hooks().draw_polygons();
 }
 
 }  // namespace ui

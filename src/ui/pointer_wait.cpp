@@ -4,6 +4,7 @@
 
 #include "base/notify.h"
 #include "core/state.h"
+#include "ui/ui_hooks.h"
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
@@ -81,7 +82,7 @@ int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
   bool held = false;
   bool last_for_window = true;
   for (;;) {
-    if (u.hooks.check_window_size && u.hooks.check_window_size()) u.redraw_request = 4;
+    if (hooks().check_window_size()) u.redraw_request = 4;
     if (u.abort_request >= 1) {
       u.redraw_request = 0;
       return kAbort;
@@ -228,9 +229,8 @@ void model_window_size_check() {
   const int w = drawing_width(), h = drawing_height();
   if (platform::model_window_exists()) {
     platform::Rect r = platform::model_window_rect();
-    if ((std::abs(w - r.width()) > kSizeSlack || std::abs(h - r.height()) > kSizeSlack) &&
-        u.hooks.recreate_model_window)
-      u.hooks.recreate_model_window();
+    if (std::abs(w - r.width()) > kSizeSlack || std::abs(h - r.height()) > kSizeSlack)
+      hooks().recreate_model_window();
   }
   // The pixel unit only follows a computed scale and a real window: a scale of -1
   // (not computed yet) or an empty window would make it negative or infinite.

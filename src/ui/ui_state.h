@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,28 +12,6 @@ class RecordStore;
 }
 
 namespace ui {
-
-// Work that belongs to subsystems above this layer (scene drawing, pictures,
-// textures, curves). They install these when they start; an empty hook means
-// there is nothing of theirs to draw yet.
-struct UiHooks {
-  // Follows a change of the frame's size; true when the window changed.
-  std::function<bool()> check_window_size;
-  // Redraws the scene: kind 0 redraw, 1 colour or geometry changed, 2 light changed.
-  std::function<void(int kind)> redraw_scene;
-  // Redraws the screen effects that are switched on.
-  std::function<void()> redraw_effects;
-  // Destroys and re-creates the model window and marks the next scene drawing as the first.
-  std::function<void()> recreate_model_window;
-  // Draws the picture in memory over the drawing area; false when there is none.
-  std::function<bool()> draw_picture;
-  // Draws the active texture's thumbnail with its top-left at (x, y), at most max_height high.
-  std::function<void(int x, int y, int max_height)> texture_preview;
-  // Evaluates a curve array at parameter t (0..1) into out (model coordinates).
-  std::function<bool(const float* curve, float t, float out[3])> evaluate_curve;
-  // Draws the model's polygons with the current overlay pen.
-  std::function<void()> draw_polygons;
-};
 
 struct UiState {
   // --- Requests raised by commands and window events, turned into wait results ---
@@ -91,7 +68,6 @@ struct UiState {
   int projection_size[2] = {0, 0};  // drawing area W0, H0 at the last window change (0: current)
   store::RecordStore* model_store = nullptr;  // the open model's record store (motion names)
 
-  UiHooks hooks;
 };
 
 }  // namespace ui

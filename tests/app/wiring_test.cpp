@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "background/background_hooks.h"
+#include "base/hook.h"
+#include "commands/commands_hooks.h"
+#include "models/models_hooks.h"
+#include "render/render_hooks.h"
+#include "ui/ui_hooks.h"
+
 #include "core/state.h"
 #include "model/model_state.h"
 #include "platform/surface.h"
@@ -41,9 +50,61 @@ TEST(Wiring, PolygonModeDrawsTheModelsTriangleOutlines) {
   // Three edges of 100-odd pixels each, in the overlay pen's magenta.
   EXPECT_GT(magenta, 250);
   EXPECT_EQ(other, 0);
-  EXPECT_TRUE(shell::hooks().run_submenu);
-  EXPECT_TRUE(shell::hooks().handle_command);
+  EXPECT_TRUE(shell::hooks().run_submenu.wired());
+  EXPECT_TRUE(shell::hooks().handle_command.wired());
   core::state().view.model = nullptr;
+}
+
+// Every hook of every table is filled in by the one wiring place: with work,
+// or marked as not built yet. None is left empty.
+TEST(Wiring, EveryHookIsInstalled) {
+  qortest::ensure_application(false);
+  app::install_subsystems();
+  // Touch every table so its hooks exist even if the wiring forgot one.
+  shell::hooks();
+  ui::hooks();
+  render::hooks();
+  models::hooks();
+  background::hooks();
+  commands::hooks();
+  std::string empty;
+  size_t wired = 0;
+  for (const base::HookBase* h : base::all_hooks()) {
+    if (!h->installed()) empty += std::string(h->name()) + " ";
+    if (h->wired()) ++wired;
+  }
+  EXPECT_EQ(empty, "");
+  EXPECT_GT(base::all_hooks().size(), 60u);
+  EXPECT_GT(wired, 25u);
+}
+
+// A menu of a part that is not built yet answers with the "supported in the
+// future" message instead of doing nothing.
+TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
+  qortest::ensure_application(false);
+  app::install_subsystems();
+  std::vector<int> shown;
+  base::set_message_handler([&shown](int code, const std::string&) {
+    shown.push_back(code);
+    return base::kAnswerOk;
+  });
+  models::hooks().edit_model();
+  commands::hooks().save_screen_menu();
+  background::hooks().effects_menu("x.bmp");
+  std::string name;
+  EXPECT_EQ(shell::hooks().run_submenu(4, name), 0);
+  base::set_message_handler({});
+  EXPECT_EQ(shown, (std::vector<int>{21, 21, 21, 21}));
+}
+
+// A query of a part that is not built yet gives its fallback answer.
+TEST(Wiring, QueriesNotBuiltYetGiveTheirFallback) {
+  qortest::ensure_application(false);
+  app::install_subsystems();
+  EXPECT_EQ(render::hooks().texture_count(), 0);
+  EXPECT_TRUE(commands::hooks().skip_allowed());
+  EXPECT_FALSE(commands::hooks().movie_running());
+  EXPECT_EQ(background::hooks().load_depth_polygons("x.bmp"), -1);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "background/background_fixture.h"
 #include "render/passes.h"
 #include "render/window.h"
+#include "background/background_hooks.h"
+#include "render/render_hooks.h"
 
 namespace {
 
@@ -82,9 +84,9 @@ TEST_F(BackgroundTest, FittedPictureHasTheDrawingAreaSize) {
 }
 
 TEST_F(BackgroundTest, OpenAsksTheFrameToFitThenTheResizeFitsThePicture) {
-  background::install_hooks();
+  render::hooks().refit_background = [](int, int) { background::fit_background(false); };
   std::vector<std::array<int, 3>> fits;
-  bg().hooks.fit_window = [&fits](int w, int h, int kind) { fits.push_back({w, h, kind}); };
+  background::hooks().fit_window = [&fits](int w, int h, int kind) { fits.push_back({w, h, kind}); };
   dialog_answers_.push_back(sample_copy("dusk.bmp", "dusk.bmp"));
   ASSERT_EQ(background::open_background_interactive(), background::kOpened);
   ASSERT_EQ(fits.size(), 1u);
@@ -133,7 +135,7 @@ TEST_F(BackgroundTest, FadeDimsTheOldPictureThenBrightensTheNewOne) {
     double red, blue;
   };
   std::vector<Frame> frames;
-  bg().hooks.show_picture = [&frames](const render::BackgroundPicture& p) {
+  background::hooks().show_picture = [&frames](const render::BackgroundPicture& p) {
     double r = 0, b = 0;
     for (size_t i = 0; i + 2 < p.pixels.size(); i += 3) {
       r += p.pixels[i];

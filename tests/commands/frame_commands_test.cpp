@@ -17,6 +17,8 @@
 #include "platform/system.h"
 #include "store/record_store.h"
 #include "ui/menu.h"
+#include "commands/commands_hooks.h"
+#include "render/render_hooks.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ TEST_F(MenuCommandsTest, MenuRequestsSetTheAbortAndRedrawRequestsUnlessAMovieRun
   };
   for (const Case& c : cases) {
     ui().abort_request = ui().redraw_request = 0;
-    cmds().hooks.movie_running = [&c] { return c.movie; };
+    commands::hooks().movie_running = [&c] { return c.movie; };
     commands::handle_command(c.command);
     EXPECT_EQ(ui().abort_request, c.abort) << c.command << (c.movie ? " during a movie" : "");
     EXPECT_EQ(ui().redraw_request, c.redraw) << c.command << (c.movie ? " during a movie" : "");
@@ -129,8 +131,8 @@ TEST_F(CommandsTest, StopSkipAndPauseRaiseThePlayersRequestsWhenItAllowsThem) {
     cmds().stop_request = cmds().pause_request = 0;
     ui().redraw_request = 0;
     int cleared = 0;
-    cmds().hooks.skip_allowed = cmds().hooks.pause_allowed = [&c] { return c.allowed; };
-    cmds().hooks.clear_movie_textures = [&cleared] { ++cleared; };
+    commands::hooks().skip_allowed = commands::hooks().pause_allowed = [&c] { return c.allowed; };
+    commands::hooks().clear_movie_textures = [&cleared] { ++cleared; };
     commands::handle_command(c.command);
     EXPECT_EQ(cmds().stop_request, c.stop);
     EXPECT_EQ(cmds().pause_request, c.pause);
@@ -166,7 +168,7 @@ TEST_F(CommandsTest, TextureOnLoadsTheModelsTexturesOrSaysItHasNone) {
     cmds().texture_request = 0;
     view().shaded_mode = 0;
     int loads = 0;
-    auto& h = cmds().hooks;
+    auto& h = commands::hooks();
     h.model_has_textures = [&c] { return c.has; };
     h.textures_loaded = [&c] { return c.loaded; };
     h.movie_running = [&c] { return c.movie; };
@@ -199,7 +201,7 @@ TEST_F(CommandsTest, TextureOffAsksBeforeDroppingUnsavedTextures) {
     boxes_.clear();
     answer_ = c.answer;
     int unloads = 0;
-    auto& h = cmds().hooks;
+    auto& h = commands::hooks();
     h.textures_loaded = [] { return true; };
     h.added_textures_saved = [&c] { return c.saved; };
     h.unload_textures = [&unloads] { ++unloads; };
@@ -219,21 +221,21 @@ TEST_F(CommandsTest, GridAndEffectSwitches) {
   commands::handle_command(cmd::kGridOn);
   EXPECT_EQ(view().grid_on, 1);
   EXPECT_EQ(ui().redraw_request, 0) << "the grid asks for no redraw";
-  cmds().hooks.movie_running = [] { return true; };
+  commands::hooks().movie_running = [] { return true; };
   commands::handle_command(cmd::kGridOff);
   EXPECT_EQ(view().grid_on, 1) << "ignored while a movie runs";
-  cmds().hooks.movie_running = {};
+  commands::hooks().movie_running = {};
   commands::handle_command(cmd::kGridOff);
   EXPECT_EQ(view().grid_on, 0);
 
   int loads = 0, projections = 0;
-  cmds().hooks.load_depth_polygons = [&loads] { ++loads; };
-  cmds().hooks.reproject_depth_polygons = [&projections] { ++projections; };
+  commands::hooks().load_depth_polygons = [&loads] { ++loads; };
+  commands::hooks().reproject_depth_polygons = [&projections] { ++projections; };
   commands::handle_command(cmd::kShow3dEffects);
   EXPECT_EQ(cmds().effects_3d, 1);
   EXPECT_EQ(loads, 1) << "no depth polygons yet: loaded from the background's file";
   EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
-  view().hooks.depth_polygons_exist = [] { return true; };
+  render::hooks().depth_polygons_exist = [] { return true; };
   commands::handle_command(cmd::kShow3dEffects);
   EXPECT_EQ(loads, 1);
   commands::handle_command(cmd::kHide3dEffects);
@@ -253,12 +255,12 @@ void load_background_picture() {
 
 TEST_F(CommandsTest, CloseBackgroundIsRefusedDuringFileOperations) {
   load_background_picture();
-  cmds().hooks.file_operation_running = [] { return true; };
+  commands::hooks().file_operation_running = [] { return true; };
   commands::handle_command(cmd::kCloseBackground);
   EXPECT_TRUE(view().background.has_value());
   EXPECT_EQ(boxes_, std::vector<std::string>{ui::message_text(commands::kMessageFileFunctionsDisabled)});
   EXPECT_EQ(ui().redraw_request, 0);
-  cmds().hooks.file_operation_running = {};
+  commands::hooks().file_operation_running = {};
   commands::handle_command(cmd::kCloseBackground);
   EXPECT_FALSE(view().background.has_value());
   EXPECT_EQ(core::state().background.file_name, "");

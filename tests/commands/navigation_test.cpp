@@ -13,6 +13,8 @@
 #include "render/passes.h"
 #include "render/rotate.h"
 #include "ui/pointer_wait.h"
+#include "commands/commands_hooks.h"
+#include "render/render_hooks.h"
 
 namespace {
 
@@ -319,11 +321,11 @@ TEST_F(NavigationRulesTest, NothingHappensWithoutAModelWindow) {
 
 TEST_F(NavigationRulesTest, DepthPolygonsAreHiddenDuringTheNavigationAndProjectedAgain) {
   std::vector<std::string> calls;
-  auto& h = cmds().hooks;
+  auto& h = commands::hooks();
   h.hide_depth_polygons = [&](bool hidden) { calls.push_back(hidden ? "hide" : "show"); };
   h.reproject_depth_polygons = [&] { calls.push_back("reproject"); };
   h.reproject_path = [&] { calls.push_back("path"); };
-  view().hooks.depth_polygons_exist = [] { return true; };
+  render::hooks().depth_polygons_exist = [] { return true; };
   cmds().effects_3d = 1;
   post_arrow(platform::kVkUp);
   post_right_click();

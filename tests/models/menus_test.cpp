@@ -101,7 +101,7 @@ TEST_F(Menus, LaterOptionsAreAnnouncedAndTheModelStaysOpen) {
     click(item(kModelsTitle, kModelsCount, kModelsItems, i));
   click(back);
   EXPECT_EQ(models_menu(name_), ui::kMenuBackup);
-  EXPECT_EQ(messages_, std::vector<int>(6, kMessageFuture));
+  EXPECT_EQ(messages_, std::vector<int>(6, base::kMessageFuture));
   EXPECT_TRUE(model_arrays_exist());
 }
 

@@ -8,6 +8,7 @@
 #include "render/render_fixtures.h"
 #include "render/scene_setup.h"
 #include "render/window.h"
+#include "render/render_hooks.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ TEST_F(PassesTest, DrawModeOneDrawsWithoutShowingAndTwoShowsWithoutClearing) {
 TEST_F(PassesTest, RepaintFollowsThePictureShownStateAndTheRepaintKind) {
   open_cube();
   std::string calls;
-  v().hooks.draw_outlines = [&] { calls += "o"; };
-  v().hooks.redraw_menu = [&] { calls += "m"; };
-  v().hooks.after_repaint = [&] { calls += "a"; };
+  render::hooks().draw_outlines = [&] { calls += "o"; };
+  render::hooks().redraw_menu = [&] { calls += "m"; };
+  render::hooks().after_repaint = [&] { calls += "a"; };
   // Asked once by every untextured frame, before the model is drawn.
-  v().hooks.depth_polygons_exist = [&] {
+  render::hooks().depth_polygons_exist = [&] {
     calls += "s";
     return false;
   };
@@ -181,7 +182,7 @@ TEST_F(PassesTest, RepaintFollowsThePictureShownStateAndTheRepaintKind) {
 TEST_F(PassesTest, NegativeDrawModeRepaintsNothing) {
   open_cube();
   bool menu = false;
-  v().hooks.redraw_menu = [&] { menu = true; };
+  render::hooks().redraw_menu = [&] { menu = true; };
   v().picture_shown = render::kShownIdle;
   v().draw_mode = -1;
   render::repaint_model_window(v());
@@ -203,7 +204,7 @@ TEST_F(PassesTest, WindowSizeChangeRecreatesTheWindowAndRebuildsTheScene) {
   open_cube();
   render::scene_redraw(v(), render::kRedrawColour);
   int menus = 0;
-  v().hooks.redraw_menu = [&] { ++menus; };
+  render::hooks().redraw_menu = [&] { ++menus; };
   EXPECT_FALSE(render::apply_window_size(v(), kWidth, kHeight));
   EXPECT_EQ(menus, 0);
 

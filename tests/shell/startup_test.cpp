@@ -26,6 +26,7 @@
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST_F(Startup, TheModelWindowLiesInsideTheDrawingAreaAndShowsTheWelcomePicture)
 }
 
 TEST_F(Startup, AResizedDrawingAreaGetsANewModelWindowWithThePictureAgain) {
-  shell::install_ui_hooks();
+  ui::hooks().recreate_model_window = &shell::recreate_model_window;
+  ui::hooks().draw_picture = &shell::draw_picture_in_memory;
   ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
   platform::restore_frame({0, 0, 700, 500});
   platform::Rect view = platform::view_client_rect();

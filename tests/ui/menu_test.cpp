@@ -11,6 +11,7 @@
 #include "support/headless.h"
 #include "view_fixture.h"
 #include "ui/overlay.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(MenuTest, RedrawRequestRedrawsWithoutBackupButLeavesItClickable) {
   post_command_raising(u().redraw_request, 10);
   click(kX0 + 60, 110);
   int redraws = 0;
-  u().hooks.redraw_effects = [&redraws] { ++redraws; };
+  ui::hooks().redraw_effects = [&redraws] { ++redraws; };
   EXPECT_EQ(ui::menu_call(" Menu\n", 3, "1 One\n 2 Two\n 3 Three\n"), ui::kMenuBackup);
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(u().redraw_request, 0);
@@ -198,7 +199,7 @@ TEST_F(MenuTest, CallerThatRedrawsItselfGetsMinusTen) {
   u().selected_item = 2;
   u().redraw_request = 3;
   int scene = 0;
-  u().hooks.redraw_scene = [&scene](int) { ++scene; };
+  ui::hooks().redraw_scene = [&scene](int) { ++scene; };
   EXPECT_EQ(ui::menu_call(" Menu\n", 3, "1 One\n 2 Two\n"), ui::kMenuRedraw);
   EXPECT_EQ(scene, 1);
   EXPECT_EQ(u().hit_window, 0);

@@ -12,6 +12,7 @@
 #include "support/headless.h"
 #include "ui/batch.h"
 #include "view_fixture.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(PointerWaitTest, RequestRaisedByADispatchedCommandEndsTheWait) {
 }
 
 TEST_F(PointerWaitTest, WindowChangeSetsRedrawRequestFour) {
-  u().hooks.check_window_size = [] { return true; };
+  ui::hooks().check_window_size = [] { return true; };
   int p[2] = {0, 0};
   EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), ui::kRedraw);
   EXPECT_EQ(u().redraw_request, 4);

@@ -1,0 +1,10 @@
+#include "render/render_hooks.h"
+
+namespace render {
+
+RenderHooks& hooks() {
+  static RenderHooks h;
+  return h;
+}
+
+}  // namespace render
