@@ -43,9 +43,9 @@ int run(const std::vector<std::string>& args) {
     if (args[2] != "--size" || !parse_size(args[3], w, h)) return usage();
   }
 
-  std::optional<image::Picture> pic = image::read_image_file(in);
+  base::Result<image::Picture> pic = image::read_picture(in);
   if (!pic) {
-    std::fprintf(stderr, "qortool image: %s: not a picture the program reads\n", in.c_str());
+    std::fprintf(stderr, "qortool image: %s\n", pic.status().to_text().c_str());
     return 1;
   }
   if (pic->header.bit_count != 24 || !image::has_pixels(*pic)) {

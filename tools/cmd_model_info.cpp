@@ -76,18 +76,16 @@ void print_store(const std::string& gea, int nt_file) {
 int run(const std::vector<std::string>& args) {
   if (args.size() != 1 || base::lower_extension_of(args[0]) != "tri") return 125;
   const std::string& path = args[0];
-  std::vector<uint8_t> bytes;
-  if (!base::read_file(path, bytes)) {
-    std::printf("{\"file\": %s, \"error\": \"cannot be read\"}\n", tools::json_string(path).c_str());
+  base::Result<model::TriFile> read = model::read_tri_file(path);
+  if (!read) {
+    // The same reason the program puts in its status line when the open fails.
+    const base::Status& why = read.status();
+    std::printf("{\"file\": %s, \"error\": %s, \"offset\": %lld}\n", tools::json_string(path).c_str(),
+                tools::json_string(why.what).c_str(), static_cast<long long>(why.where.offset));
+    std::fprintf(stderr, "qortool info: %s\n", why.to_text().c_str());
     return 1;
   }
-  model::TriFile f;
-  std::string why;
-  if (!model::parse_tri(bytes, f, &why)) {
-    std::printf("{\"file\": %s, \"error\": %s}\n", tools::json_string(path).c_str(),
-                tools::json_string(why).c_str());
-    return 1;
-  }
+  const model::TriFile& f = *read;
   std::printf("{\"file\": %s,\n ", tools::json_string(path).c_str());
   print_floats("\"header\"", f.header, 4);
   std::printf(",\n \"version\": %d, \"vertices\": %d, \"triangles\": %d, \"aux_floats\": %d, "

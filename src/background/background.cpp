@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "background/background_hooks.h"
 #include "background/backgrounds_menu.h"
+#include "base/notify.h"
 #include "base/paths.h"
+#include "base/status.h"
 #include "core/state.h"
 #include "image/image_file.h"
 #include "image/locate.h"
@@ -49,10 +52,19 @@ image::LocateContext locate_context() {
 }
 
 // Reads path when it can be found; asking is for the last try.
-std::optional<image::Picture> read_located(std::string path, bool ask) {
+base::Result<image::Picture> read_located(std::string path, bool ask) {
   if (image::locate_data_file(path, ask, ui::kFilePicture, locate_context()) == image::kLocateNotFound)
-    return std::nullopt;
+    return base::unreadable_file(path);
   return image::read_image_file(path);
+}
+
+// Of the reasons the two names tried for `name` gave, the one about a file that
+// is there, else the one about the name as the user gave it.
+base::Status telling_reason(const std::string& name, const base::Status& bmp, const base::Status& other) {
+  std::error_code ec;
+  if (std::filesystem::exists(other.file, ec)) return other;
+  if (std::filesystem::exists(bmp.file, ec) || bmp.file == name) return bmp;
+  return other;
 }
 
 render::BackgroundPicture as_background(image::Picture&& pic, bool bgr) {
@@ -114,7 +126,7 @@ void fade_background(Fade direction) {
   else clear_window();
 }
 
-int load_picture(const std::string& file_name, int mode) {
+int load_picture(const std::string& file_name, int mode, base::Status* why) {
   BackgroundState& s = st();
   render::ViewState& v = view();
   const bool load_only = mode == kLoadOnly;
@@ -133,20 +145,31 @@ int load_picture(const std::string& file_name, int mode) {
   }
 
   const std::string name = file_name.substr(0, base::kMaxPath);
-  std::optional<image::Picture> pic = read_located(base::change_extension(name, "bmp"), false);
-  // A JPEG name keeps its own spelling (".JPG", ".jpeg"): file names are case-sensitive here.
-  if (!pic) pic = read_located(image::is_jpeg_name(name) ? name : base::change_extension(name, "jpg"), true);
-  if (!pic) return kLoadFailed;
+  base::Result<image::Picture> pic = read_located(base::change_extension(name, "bmp"), false);
+  if (!pic) {
+    const base::Status bmp = pic.status();
+    // A JPEG name keeps its own spelling (".JPG", ".jpeg"): file names are case-sensitive here.
+    pic = read_located(image::is_jpeg_name(name) ? name : base::change_extension(name, "jpg"), true);
+    if (!pic) {
+      if (why) *why = telling_reason(name, bmp, pic.status());
+      return kLoadFailed;
+    }
+  }
 
   s.picture_width = pic->header.width;
   s.picture_height = pic->header.height;
+  const std::string depth = std::to_string(pic->header.bit_count) + "-bit picture";
   if (pic->header.bit_count < kMinBitsPerPixel) {
+    if (why) *why = base::Status::failure(name, depth + "; backgrounds need 24-bit colour");
     ui::show_message(kMessageNeedTrueColour);
     empty_depth_polygons();
     return kLoadFailed;
   }
   // A layout the reader could not convert (a 32-bit file with odd masks) has no pixels to show.
-  if (!image::has_pixels(*pic)) return kLoadFailed;
+  if (!image::has_pixels(*pic)) {
+    if (why) *why = base::Status::failure(name, depth + " in a layout that cannot be shown");
+    return kLoadFailed;
+  }
 
   if (load_only) {
     v.background = as_background(std::move(*pic), true);
@@ -184,7 +207,8 @@ int open_background(int mode, int fit_kind, const std::string& stored_name) {
   if (mode >= kOpenWithoutFrameFit) {
     return load_picture(s.file_name, kLoadFitDraw) == kLoaded ? kOpened : kNotOpened;
   }
-  if (load_picture(s.file_name, kLoadOnly) == kLoaded) {
+  base::Status why;
+  if (load_picture(s.file_name, kLoadOnly, &why) == kLoaded) {
     // The frame takes the picture's proportions; its resize fits and draws the picture.
     if (hooks().fit_window.wired()) hooks().fit_window(s.picture_width, s.picture_height, fit_kind);
     else fit_background(true);
@@ -192,7 +216,7 @@ int open_background(int mode, int fit_kind, const std::string& stored_name) {
   }
   std::string shown_name = s.file_name;
   ui::value_entry("File address:", shown_name, 1, {}, int(shown_name.size()), {.input = 0});
-  ui::show_message(kMessageBackgroundMissing);
+  base::report(kMessageBackgroundMissing, why);
   return kNotOpened;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "background/background_state.h"
+#include "base/status.h"
 #include "image/picture.h"
 
 namespace background {
@@ -59,13 +60,14 @@ std::vector<uint8_t> dimmed(const std::vector<uint8_t>& pixels, double divisor);
 // Loads `file_name` in one of the picture load modes: the name with extension
 // bmp is located and read first, then with extension jpg (the user may be
 // asked where it went). Pictures under 24 bits per pixel get message 42.
-// kLoaded, or kLoadFailed with no picture open.
-int load_picture(const std::string& file_name, int mode);
+// kLoaded, or kLoadFailed with no picture open and the reason in *why when given.
+int load_picture(const std::string& file_name, int mode, base::Status* why = nullptr);
 
 // Opens a background: asks to close an open one (interactive mode, message 9),
 // takes stored_name or asks for a picture (file kind 3), loads it and asks the
 // frame to take the picture's proportions with fit_kind; modes above 5 load and
-// fit at once. Message 40 when the picture cannot be read. kOpened or kNotOpened.
+// fit at once. Message 40 when the picture cannot be read, with the reason in the
+// status line and on standard error. kOpened or kNotOpened.
 int open_background(int mode, int fit_kind, const std::string& stored_name = {});
 
 // Models menu "Open Background": the interactive open; kOpened or kNotOpened.

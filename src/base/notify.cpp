@@ -13,6 +13,10 @@ ProgressHandler& progress_handler() {
   static ProgressHandler h;
   return h;
 }
+StatusLineHandler& status_line_handler() {
+  static StatusLineHandler h;
+  return h;
+}
 }  // namespace
 
 int message(int code) { return message(code, std::string()); }
@@ -27,7 +31,15 @@ void progress(const std::string& text) {
   if (progress_handler()) progress_handler()(text);
 }
 
+int report(int code, const Status& why, const std::string& detail) {
+  const std::string line = why.to_text();
+  std::fprintf(stderr, "QOR: %s\n", line.c_str());
+  if (status_line_handler()) status_line_handler()(line);
+  return message(code, detail);
+}
+
 void set_message_handler(MessageHandler h) { message_handler() = std::move(h); }
 void set_progress_handler(ProgressHandler h) { progress_handler() = std::move(h); }
+void set_status_line_handler(StatusLineHandler h) { status_line_handler() = std::move(h); }
 
 }  // namespace base

@@ -1,11 +1,13 @@
-// How code without a window reaches the user: numbered catalogue messages and
-// short progress texts. The interaction layer installs the real handlers; until
-// then (command-line tools, tests) messages go to standard error and every
-// question takes its default answer.
+// How code without a window reaches the user: numbered catalogue messages,
+// short progress texts and the reason of a failure. The interaction layer
+// installs the real handlers; until then (command-line tools, tests) messages
+// go to standard error and every question takes its default answer.
 #pragma once
 
 #include <functional>
 #include <string>
+
+#include "base/status.h"
 
 namespace base {
 
@@ -27,11 +29,18 @@ int message(int code, const std::string& detail);
 // Writes a one-line progress text ("processing 3/20") where the user can see it.
 void progress(const std::string& text);
 
+// Tells the user about a failure: the reason's one line goes to the status line
+// and to standard error, then message `code` is shown with detail. Returns the answer.
+int report(int code, const Status& why, const std::string& detail = {});
+
 using MessageHandler = std::function<int(int code, const std::string& detail)>;
 using ProgressHandler = std::function<void(const std::string& text)>;
+using StatusLineHandler = std::function<void(const std::string& text)>;
 
-// Installs the handlers; an empty function restores the default.
+// Installs the handlers; an empty function restores the default (for the status
+// line: none, the reason then reaches standard error only).
 void set_message_handler(MessageHandler h);
 void set_progress_handler(ProgressHandler h);
+void set_status_line_handler(StatusLineHandler h);
 
 }  // namespace base

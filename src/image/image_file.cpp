@@ -80,20 +80,34 @@ bool is_jpeg_name(const std::string& name) {
   return !ext.empty() && (ext[0] == 'j' || ext[0] == 'J');
 }
 
-std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
-  if (file.size() < kFileHeaderSize + kInfoHeaderSize) return std::nullopt;
-  if (base::load_u16(file.data()) != kBmpSignature) return std::nullopt;
+base::Result<Picture> parse_bmp(std::span<const uint8_t> file) {
+  auto damaged = [](const std::string& what, int64_t at) {
+    return base::Status::failure({}, what, base::Where::at_byte(at));
+  };
+  if (file.empty()) return base::Status::failure({}, "the file is empty");
+  if (file.size() < kFileHeaderSize + kInfoHeaderSize)
+    return damaged("shorter than the 54 bytes of the BMP headers", int64_t(file.size()));
+  if (base::load_u16(file.data()) != kBmpSignature) return damaged("not a BMP file (it does not start with \"BM\")", 0);
   const uint32_t offset = base::load_u32(file.data() + 10);
-  if (offset < kFileHeaderSize + kInfoHeaderSize || offset > file.size()) return std::nullopt;
+  if (offset < kFileHeaderSize + kInfoHeaderSize || offset > file.size())
+    return damaged("the pixel data offset " + std::to_string(offset) + " lies outside the file", 10);
 
   Picture pic;
   ImageHeader& h = pic.header;
   h = load_header(file.data() + kFileHeaderSize);
-  if (!known_header_size(h.header_size) || kFileHeaderSize + h.header_size > offset) return std::nullopt;
-  if (h.width < 1 || h.width > kMaxDimension || h.height == 0 || h.height > kMaxDimension ||
-      h.height < -kMaxDimension || h.planes != 1 || !known_bit_count(h.bit_count)) {
-    return std::nullopt;
-  }
+  if (!known_header_size(h.header_size))
+    return damaged("unknown information header size " + std::to_string(h.header_size), kFileHeaderSize);
+  if (kFileHeaderSize + h.header_size > offset)
+    return damaged("the information header runs into the pixel data", kFileHeaderSize);
+  if (h.width < 1 || h.width > kMaxDimension)
+    return damaged("width " + std::to_string(h.width) + " is not 1.." + std::to_string(kMaxDimension), 18);
+  if (h.height == 0 || h.height > kMaxDimension || h.height < -kMaxDimension)
+    return damaged("height " + std::to_string(h.height) + " is not 1.." + std::to_string(kMaxDimension) +
+                       " (or the same negative)",
+                   22);
+  if (h.planes != 1) return damaged("plane count " + std::to_string(h.planes) + " is not 1", 26);
+  if (!known_bit_count(h.bit_count))
+    return damaged(std::to_string(h.bit_count) + " bits per pixel is not a BMP depth", 28);
   pic.header_tail.assign(file.begin() + long(kFileHeaderSize + h.header_size), file.begin() + offset);
 
   // Uncompressed rows have a fixed size; compressed data is as long as the header says.
@@ -104,7 +118,10 @@ std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
                                          : uint64_t(h.size_image);
   const std::span<const uint8_t> data = file.subspan(offset);
   // A picture is kept when at least half of its pixel bytes are present.
-  if (uint64_t(data.size()) * 2 < expected) return std::nullopt;
+  if (uint64_t(data.size()) * 2 < expected)
+    return damaged("holds " + std::to_string(data.size()) + " of the " + std::to_string(expected) +
+                       " bytes of pixel data, less than half",
+                   int64_t(file.size()));
 
   if (!(uncompressed && h.bit_count == 24) && !(h.bit_count == 32 && (uncompressed || byte_masks(file)))) {
     return pic;
@@ -120,22 +137,39 @@ std::optional<Picture> parse_bmp(std::span<const uint8_t> file) {
   return pic;
 }
 
-std::optional<Picture> read_image_file(const std::string& name, bool* opening_texture) {
+namespace {
+
+// The picture in the file, or why there is none; read_failed tells a file that
+// could not be read from one whose content is refused.
+base::Result<Picture> read_picture_from(const std::string& name, bool& read_failed) {
   std::vector<uint8_t> bytes;
+  read_failed = !base::read_file(name, bytes, kMaxPictureFileBytes);
+  if (read_failed) return base::unreadable_file(name, kMaxPictureFileBytes);
+  base::Result<Picture> pic = is_jpeg_name(name) ? decode_jpeg(bytes) : parse_bmp(bytes);
+  if (pic) return pic;
+  base::Status why = pic.status();
+  why.file = name;
+  return why;
+}
+
+}  // namespace
+
+base::Result<Picture> read_picture(const std::string& name) {
+  bool read_failed = false;
+  return read_picture_from(name, read_failed);
+}
+
+base::Result<Picture> read_image_file(const std::string& name, bool* opening_texture) {
+  bool read_failed = false;
+  base::Result<Picture> pic = read_picture_from(name, read_failed);
+  if (pic) return pic;
   if (is_jpeg_name(name)) {
-    if (!base::read_file(name, bytes, kMaxPictureFileBytes)) return std::nullopt;
-    std::optional<Picture> pic = decode_jpeg(bytes);
-    if (!pic) base::message(kMessageJpegFailed);
-    return pic;
+    if (!read_failed) base::report(kMessageJpegFailed, pic.status());
+  } else if (read_failed && opening_texture && *opening_texture) {
+    base::report(kMessageOpenTextureFailed, pic.status());
+    *opening_texture = false;
   }
-  if (!base::read_file(name, bytes, kMaxPictureFileBytes)) {
-    if (opening_texture && *opening_texture) {
-      base::message(kMessageOpenTextureFailed);
-      *opening_texture = false;
-    }
-    return std::nullopt;
-  }
-  return parse_bmp(bytes);
+  return pic;
 }
 
 namespace {
@@ -232,9 +266,9 @@ std::string bmp_name_for(const std::string& name) {
 }
 
 int convert_picture_to_bmp(const std::string& source, const std::string& destination) {
-  std::optional<Picture> pic = read_image_file(source);
+  base::Result<Picture> pic = read_image_file(source);
   if (!pic) {
-    base::message(kMessageMissingTexture);
+    base::report(kMessageMissingTexture, pic.status());
     return -1;
   }
   std::string target = bmp_name_for(destination);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "base/status.h"
 #include "image/picture.h"
 
 namespace image {
@@ -24,15 +25,20 @@ inline constexpr size_t kFileHeaderSize = 14;
 bool is_jpeg_name(const std::string& name);
 
 // Parses a whole BMP file held in memory. 24-bit uncompressed files and 32-bit files
-// (uncompressed, or with masks of whole bytes) give a 24-bit bottom-up picture (missing rows of a file truncated after at least half of its
-// pixels stay black); other known layouts give their header without pixels, so callers
-// see the bit depth and refuse them; damaged files give nothing.
-std::optional<Picture> parse_bmp(std::span<const uint8_t> file);
+// (uncompressed, or with masks of whole bytes) give a 24-bit bottom-up picture (missing
+// rows of a file truncated after at least half of its pixels stay black); other known
+// layouts give their header without pixels, so callers see the bit depth and refuse them;
+// a damaged file gives what is wrong and the byte where it was found.
+base::Result<Picture> parse_bmp(std::span<const uint8_t> file);
 
-// Reads a picture file, as JPEG or BMP by its name. When a BMP file cannot be opened and
-// *opening_texture is set, shows message 97 and clears the flag. A JPEG that cannot be
-// decoded shows message 73.
-std::optional<Picture> read_image_file(const std::string& name, bool* opening_texture = nullptr);
+// Reads a picture file, as JPEG or BMP by its name. Shows nothing: a failure names the
+// file, what is wrong and where.
+base::Result<Picture> read_picture(const std::string& name);
+
+// read_picture for the layers that face the user: a JPEG that cannot be decoded shows
+// message 73; a BMP file that cannot be read while *opening_texture is set shows message
+// 97 and clears the flag. The reason goes to the status line and standard error with it.
+base::Result<Picture> read_image_file(const std::string& name, bool* opening_texture = nullptr);
 
 // The bytes of a BMP file for the picture: 14-byte file header, the information header
 // (with its masks and colour table when the header asks for them), then the pixel rows.
@@ -47,7 +53,8 @@ int write_bmp_file(const std::string& name, const Picture& pic);
 std::string bmp_name_for(const std::string& name);
 
 // Reads a picture unconverted and writes it as BMP under bmp_name_for(destination);
-// message 56 when the name was changed, message 57 when there is no picture. 0 or -1.
+// message 56 when the name was changed, message 57 (with the reason in the status line)
+// when there is no picture. 0 or -1.
 int convert_picture_to_bmp(const std::string& source, const std::string& destination);
 
 }  // namespace image

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <string>
 #include <utility>
 
 // jpeglib.h uses FILE and size_t without including their headers.
@@ -20,6 +21,7 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];  // libjpeg's words for the fatal error, kept for the reason
 };
 
 // Serves the in-memory file in blocks; when it runs out, warns of the premature end and
@@ -35,13 +37,21 @@ struct Decoder {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
   MemorySource src;
+
+  // Why decoding stopped: libjpeg's own text after a fatal error, else `what`;
+  // at the offset of the first byte libjpeg has not taken yet.
+  base::Status failure(const char* what) const {
+    const std::string text = err.text[0] ? std::string(err.text) : std::string(what);
+    const size_t taken = std::min(src.next, src.size) - std::min(src.pub.bytes_in_buffer, src.next);
+    return base::Status::failure({}, text, base::Where::at_byte(int64_t(taken)));
+  }
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 void error_exit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->output_message)(cinfo);
+  (*cinfo->err->format_message)(cinfo, err->text);
   std::longjmp(err->jump, 1);
 }
 
@@ -132,17 +142,26 @@ bool decode_rows(Decoder* d, uint8_t* pixels, size_t stride, JDIMENSION width, J
 
 }  // namespace
 
-std::optional<Picture> decode_jpeg(std::span<const uint8_t> data, int max_dimension) {
+base::Result<Picture> decode_jpeg(std::span<const uint8_t> data, int max_dimension) {
+  if (data.empty()) return base::Status::failure({}, "the file is empty");
   Decoder d{};
-  if (!create_decoder(&d, data.data(), data.size())) return std::nullopt;
-  std::optional<Picture> pic;
-  if (read_header(&d)) {
+  if (!create_decoder(&d, data.data(), data.size())) return d.failure("the JPEG decoder cannot start");
+  base::Result<Picture> pic = base::Status::failure({}, "not decoded");
+  if (!read_header(&d)) {
+    const bool cmyk = d.err.text[0] == 0 &&
+                      (d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK);
+    pic = d.failure(cmyk ? "CMYK colour has no conversion to RGB here" : "no JPEG header");
+  } else {
     const JDIMENSION w = d.cinfo.image_width;
     const JDIMENSION h = d.cinfo.image_height;
     const int limit = std::min(max_dimension, kMaxDimension);
     if (w >= 1 && h >= 1 && w <= JDIMENSION(limit) && h <= JDIMENSION(limit)) {
       Picture decoded = make_picture(int(w), int(h), kJpegResolution);
       if (decode_rows(&d, decoded.pixels.data(), row_stride(int(w)), w, h)) pic = std::move(decoded);
+      else pic = d.failure("the picture data cannot be decoded");
+    } else {
+      pic = base::Status::failure({}, std::to_string(w) + " x " + std::to_string(h) + " pixels: a side is not 1.." +
+                                          std::to_string(limit));
     }
   }
   jpeg_destroy_decompress(&d.cinfo);

@@ -71,8 +71,13 @@ class BlockWriter {
     const int first_triangle = int(out_.indices.size() / 3) + 1;
     const int added_nv = int(xyz.size() / 3);
     const int added_nt = int(tris.size() / 3);
-    if (base_vertex + added_nv > kMaxImportVertices ||
-        first_triangle - 1 + added_nt > kMaxImportTriangles) {
+    if (base_vertex + added_nv > kMaxImportVertices || first_triangle - 1 + added_nt > kMaxImportTriangles) {
+      const bool vertices = base_vertex + added_nv > kMaxImportVertices;
+      out_.too_large = base::Status::failure(
+          {}, std::string("the model has more than ") +
+                  std::to_string(vertices ? kMaxImportVertices : kMaxImportTriangles) +
+                  (vertices ? " vertices" : " triangles") + " with this IndexedFaceSet",
+          fs.where);
       too_large_ = true;
       return false;
     }
@@ -238,7 +243,8 @@ ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out)
   centre_and_scale(out.xyz);
   const long nv = long(out.xyz.size() / 3), nt = long(out.indices.size() / 3);
   if (mode != kModeConnected && nv >= 3 * nt - 10) merge_whole_model(out.xyz, out.indices);
-  if (out.face_sets == 0) out.warnings.push_back("no IndexedFaceSet with points: the model is empty");
+  if (out.face_sets == 0)
+    out.warnings.push_back(base::Status::failure({}, "no IndexedFaceSet with points: the model is empty"));
   return ConvertStatus::kOk;
 }
 
@@ -247,10 +253,20 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
   ImportSummary local;
   ImportSummary& sum = summary ? *summary : local;
   sum = ImportSummary{};
+  // A failure the user has been told about with message `code`, the reason beside it.
+  auto told = [&](int code, base::Status why, const std::string& detail) {
+    base::report(code, why, detail);
+    why.shown = code;
+    sum.error = std::move(why);
+    return -1;
+  };
   base::progress("Importing Model  Please wait");
   try {
     std::vector<uint8_t> bytes;
-    if (!base::read_file(wrl_path, bytes)) return -1;
+    if (!base::read_file(wrl_path, bytes)) {
+      sum.error = base::unreadable_file(wrl_path);
+      return -1;
+    }
     const std::string tri = tri_path.empty() ? base::change_extension(wrl_path, "tri") : tri_path;
     sum.tri_path = tri;
     std::error_code ec;
@@ -266,23 +282,28 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
     ConvertedModel converted;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const ConvertStatus status = convert_vrml(text, mode, converted);
-    sum.warnings = converted.warnings;
+    for (base::Status& w : converted.warnings) {
+      w.file = wrl_path;
+      sum.warnings.push_back(w.to_text());
+    }
     if (status == ConvertStatus::kVrml1) {
-      base::message(kMessageWrongInput,
-                    wrl_path + ": a VRML 1.0 file; only VRML 2.0 (VRML97) files can be imported");
-      return -1;
+      const base::Status why =
+          base::Status::failure(wrl_path, "a VRML 1.0 file; only VRML 2.0 (VRML97) files can be imported");
+      return told(kMessageWrongInput, why, why.to_text());
     }
     if (status == ConvertStatus::kTooLarge) {
-      base::message(kMessageOverLimit);
-      return -1;
+      converted.too_large.file = wrl_path;
+      return told(kMessageOverLimit, converted.too_large, {});
     }
     // The old model's store belongs to the triangles being replaced.
     if (exists) {
       std::filesystem::remove(base::change_extension(tri, "gea"), ec);
       std::filesystem::remove(base::change_extension(tri, "geb"), ec);
     }
-    if (!base::write_file_atomic(tri, model::encode_tri_v1(converted.xyz, converted.indices)))
+    if (!base::write_file_atomic(tri, model::encode_tri_v1(converted.xyz, converted.indices))) {
+      sum.error = base::Status::failure(tri, "the imported model cannot be written");
       return -1;
+    }
     sum.vertices = int(converted.xyz.size() / 3);
     sum.triangles = int(converted.indices.size() / 3);
     sum.textured_blocks = int(converted.textures.size());
@@ -295,8 +316,7 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
     state.texture_pass_pending = !state.textures.empty() || !state.colours.empty();
     return 0;
   } catch (const std::bad_alloc&) {
-    base::message(kMessageMemoryLow);
-    return -1;
+    return told(kMessageMemoryLow, base::Status::failure(wrl_path, "not enough memory for the import"), {});
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "import/import_state.h"
 
 namespace import {
@@ -28,7 +29,8 @@ struct ConvertedModel {
   std::vector<uint16_t> indices;    // 3 per triangle, 0-based
   std::vector<TextureBlock> textures;
   std::vector<ColourBlock> colours;
-  std::vector<std::string> warnings;
+  std::vector<base::Status> warnings;  // what the reader stepped over, with line and column
+  base::Status too_large;              // with kTooLarge: which limit, and the face set that crossed it
   double coordinate_scale = 1.0;    // the power of ten the coordinates were divided by
   int face_sets = 0;                // IndexedFaceSets with points that were read
 };
@@ -56,14 +58,16 @@ struct ImportSummary {
   int triangles = 0;
   int textured_blocks = 0;
   int colour_blocks = 0;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings;  // one line each: "file:line:column: what"
+  base::Status error;                 // why no model was written (shown set when a message told the user)
 };
 
 // Imports the .wrl at wrl_path in the given mode: writes base.tri (through a
 // temporary file, so a failed import leaves nothing half written), replaces an
 // existing model after message 59 (Cancel keeps it and still succeeds), and fills
 // state for the texture pass. Returns 0, or -1 when no model was written (an
-// unreadable file, a VRML 1.0 file, message 123 for a model over the limits).
+// unreadable file, message 138 for a VRML 1.0 file, message 123 for a model over
+// the limits, message 46 when memory runs short); summary->error then says why.
 // tri_path, when given, names the model file instead of base.tri beside the .wrl.
 int import_vrml(const std::string& wrl_path, int mode, ImportState& state,
                 ImportSummary* summary = nullptr, const std::string& tri_path = {});

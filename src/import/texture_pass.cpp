@@ -117,14 +117,21 @@ int texture_file_check(std::string& path) {
     base::message(kMessageTextureType, path);
     return -1;
   }
-  std::optional<image::Picture> pic = image::read_image_file(path);
+  base::Result<image::Picture> pic = image::read_image_file(path);
   if (!pic && ext[0] == 'b') {
     const std::string jpg = base::change_extension(path, "jpg");
-    if ((pic = image::read_image_file(jpg))) path = jpg;
+    base::Result<image::Picture> instead = image::read_image_file(jpg);
+    if (instead) {
+      path = jpg;
+      pic = std::move(instead);
+    }
   }
   if (pic && pic->header.bit_count == 24) return 0;
   base::progress(path);
-  return base::message(kMessageTextureInvalid, path) == base::kAnswerNo ? -1 : 0;
+  const base::Status why =
+      pic ? base::Status::failure(path, std::to_string(pic->header.bit_count) + "-bit picture; textures need 24-bit colour")
+          : pic.status();
+  return base::report(kMessageTextureInvalid, why, path) == base::kAnswerNo ? -1 : 0;
 }
 
 int run_texture_pass(ImportState& state, model::ModelState& m, store::RecordStore& st) {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/status.h"
+
 namespace import {
 
 namespace {
@@ -26,6 +28,30 @@ enum class Tok { kWord, kString, kOpenBrace, kCloseBrace, kOpenBracket, kCloseBr
 struct Token {
   Tok kind = Tok::kEnd;
   std::string_view text;  // a word, or a string's contents with escapes still in
+  size_t offset = 0;      // where the token starts in the text
+};
+
+// Line and column (both from 1, columns in bytes) of offsets in a text. A line
+// ends at "\n", "\r\n" or a lone "\r". The line starts are found on first use.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text) : text_(text) {}
+
+  base::Where at(size_t offset) {
+    if (starts_.empty()) {
+      starts_.push_back(0);
+      for (size_t i = 0; i < text_.size(); ++i) {
+        const bool cr = text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n');
+        if (text_[i] == '\n' || cr) starts_.push_back(i + 1);
+      }
+    }
+    const size_t line = size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+    return base::Where::at_line(int(line), int(offset - starts_[line - 1] + 1));
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> starts_;
 };
 
 bool is_break(char c) {
@@ -55,6 +81,7 @@ class Lexer {
     return t;
   }
   bool unterminated_string() const { return unterminated_; }
+  size_t unterminated_offset() const { return unterminated_at_; }
 
  private:
   Token scan() {
@@ -68,28 +95,29 @@ class Lexer {
         break;
       }
     }
-    if (pos_ >= text_.size()) return {Tok::kEnd, {}};
+    if (pos_ >= text_.size()) return {Tok::kEnd, {}, text_.size()};
     const char c = text_[pos_];
     const size_t start = pos_;
     switch (c) {
-      case '{': ++pos_; return {Tok::kOpenBrace, text_.substr(start, 1)};
-      case '}': ++pos_; return {Tok::kCloseBrace, text_.substr(start, 1)};
-      case '[': ++pos_; return {Tok::kOpenBracket, text_.substr(start, 1)};
-      case ']': ++pos_; return {Tok::kCloseBracket, text_.substr(start, 1)};
+      case '{': ++pos_; return {Tok::kOpenBrace, text_.substr(start, 1), start};
+      case '}': ++pos_; return {Tok::kCloseBrace, text_.substr(start, 1), start};
+      case '[': ++pos_; return {Tok::kOpenBracket, text_.substr(start, 1), start};
+      case ']': ++pos_; return {Tok::kCloseBracket, text_.substr(start, 1), start};
       case '"': {
         ++pos_;
         const size_t body = pos_;
         while (pos_ < text_.size() && text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
         if (pos_ >= text_.size()) {
           unterminated_ = true;
+          unterminated_at_ = start;
           pos_ = text_.size();
-          return {Tok::kString, text_.substr(body)};
+          return {Tok::kString, text_.substr(body), start};
         }
-        return {Tok::kString, text_.substr(body, pos_++ - body)};
+        return {Tok::kString, text_.substr(body, pos_++ - body), start};
       }
       default:
         while (pos_ < text_.size() && !is_break(text_[pos_])) ++pos_;
-        return {Tok::kWord, text_.substr(start, pos_ - start)};
+        return {Tok::kWord, text_.substr(start, pos_ - start), start};
     }
   }
 
@@ -99,6 +127,7 @@ class Lexer {
   size_t head_ = 0;
   size_t buffered_ = 0;
   bool unterminated_ = false;
+  size_t unterminated_at_ = 0;
 };
 
 bool parse_number(std::string_view w, double& out) {
@@ -138,6 +167,7 @@ struct Field {
 
 struct Node {
   std::string_view type;
+  size_t offset = 0;  // where the node's type name starts in the text
   std::vector<Field> fields;
   int height = 1;  // levels of the tree under and including this node
 
@@ -159,8 +189,8 @@ struct Node {
 
 class Parser {
  public:
-  Parser(std::string_view text, std::vector<std::string>& warnings)
-      : lex_(text), warnings_(warnings) {}
+  Parser(std::string_view text, LineIndex& lines, std::vector<base::Status>& warnings)
+      : lex_(text), lines_(lines), warnings_(warnings) {}
 
   std::vector<NodePtr> parse_scene() {
     std::vector<NodePtr> roots;
@@ -170,20 +200,21 @@ class Parser {
         if (skip_statement()) continue;
         if (NodePtr n = parse_node_value()) roots.push_back(std::move(n));
       } else if (t.kind == Tok::kOpenBrace || t.kind == Tok::kOpenBracket) {
-        warn("unexpected bracket at the top level");
+        warn(t.offset, "unexpected bracket at the top level");
         skip_balanced();
       } else {
-        warn("unexpected token at the top level");
+        warn(t.offset, "unexpected token at the top level");
         lex_.next();
       }
     }
-    if (lex_.unterminated_string()) warn("a string is not closed before the end of the file");
+    if (lex_.unterminated_string())
+      warn(lex_.unterminated_offset(), "a string is not closed before the end of the file");
     return roots;
   }
 
  private:
-  void warn(const std::string& text) {
-    if (warnings_.size() < kMaxWarnings) warnings_.push_back(text);
+  void warn(size_t offset, const std::string& text) {
+    if (warnings_.size() < kMaxWarnings) warnings_.push_back(base::Status::failure({}, text, lines_.at(offset)));
   }
 
   // Consumes an opening bracket and everything up to its matching close.
@@ -229,22 +260,22 @@ class Parser {
     NodePtr node;
     const Token t = lex_.peek();
     if (t.kind != Tok::kWord) {
-      warn("DEF without a node");
+      warn(t.offset, "DEF without a node");
     } else if (t.text == "NULL") {
       lex_.next();
     } else if (t.text == "USE") {
       lex_.next();
       if (lex_.peek().kind == Tok::kWord) {
-        const std::string_view name = lex_.next().text;
-        auto it = defs_.find(name);
+        const Token name = lex_.next();
+        auto it = defs_.find(name.text);
         if (it != defs_.end()) node = it->second;
-        else warn("USE of an unknown name: " + std::string(name));
+        else warn(name.offset, "USE of an unknown name: " + std::string(name.text));
       }
     } else if (lex_.peek(1).kind == Tok::kOpenBrace) {
       lex_.next();
-      node = parse_node_body(t.text);
+      node = parse_node_body(t);
     } else {
-      warn("unexpected word: " + std::string(t.text));
+      warn(t.offset, "unexpected word: " + std::string(t.text));
       lex_.next();
     }
     for (std::string_view name : names)
@@ -258,10 +289,11 @@ class Parser {
             lex_.peek(1).kind == Tok::kOpenBrace);
   }
 
-  // The body of a node of the given type; the current token is its '{'.
-  NodePtr parse_node_body(std::string_view type) {
+  // The body of a node whose type name is the token `type`; the current token is its '{'.
+  NodePtr parse_node_body(const Token& type_word) {
+    const std::string_view type = type_word.text;
     if (type == "Script" || depth_ >= kMaxDepth) {
-      if (depth_ >= kMaxDepth) warn("nodes nested too deeply are skipped");
+      if (depth_ >= kMaxDepth) warn(type_word.offset, "nodes nested too deeply are skipped");
       skip_balanced();
       return nullptr;
     }
@@ -269,6 +301,7 @@ class Parser {
     ++depth_;
     auto node = std::make_shared<Node>();
     node->type = type;
+    node->offset = type_word.offset;
     for (;;) {
       const Token t = lex_.peek();
       if (t.kind == Tok::kCloseBrace) {
@@ -276,7 +309,7 @@ class Parser {
         break;
       }
       if (t.kind == Tok::kEnd) {
-        warn("node " + std::string(type) + " is not closed");
+        warn(type_word.offset, "node " + std::string(type) + " is not closed");
         break;
       }
       if (t.kind == Tok::kWord) {
@@ -286,10 +319,10 @@ class Parser {
         f.name = t.text;
         parse_field_value(f);
       } else if (t.kind == Tok::kOpenBrace || t.kind == Tok::kOpenBracket) {
-        warn("unexpected bracket in " + std::string(type));
+        warn(t.offset, "unexpected bracket in " + std::string(type));
         skip_balanced();
       } else {
-        warn("unexpected token in " + std::string(type));
+        warn(t.offset, "unexpected token in " + std::string(type));
         lex_.next();
       }
     }
@@ -318,13 +351,13 @@ class Parser {
         if (n->height < kMaxHeight) {
           f.nodes.push_back(std::move(n));
         } else if (!too_tall_) {
-          warn("nodes nested too deeply through USE are skipped");
+          warn(t.offset, "nodes nested too deeply through USE are skipped");
           too_tall_ = true;
         }
       }
     } else if (in_list) {
       if (!skip_statement()) {
-        warn("unexpected word in a list: " + std::string(t.text));
+        warn(t.offset, "unexpected word in a list: " + std::string(t.text));
         lex_.next();
       }
     } else {
@@ -345,10 +378,10 @@ class Parser {
         }
         if (i.kind == Tok::kEnd) return;
         if (i.kind == Tok::kOpenBrace || i.kind == Tok::kOpenBracket) {
-          warn("unexpected bracket in a list");
+          warn(i.offset, "unexpected bracket in a list");
           skip_balanced();
         } else if (i.kind == Tok::kCloseBrace) {
-          warn("list closed by '}'");
+          warn(i.offset, "list closed by '}'");
           return;
         } else {
           parse_value_item(f, true);
@@ -372,7 +405,8 @@ class Parser {
   }
 
   Lexer lex_;
-  std::vector<std::string>& warnings_;
+  LineIndex& lines_;
+  std::vector<base::Status>& warnings_;
   std::unordered_map<std::string_view, NodePtr> defs_;
   int depth_ = 0;
   bool too_tall_ = false;
@@ -461,14 +495,15 @@ VrmlMaterial material_of(const Node& m) {
 
 class Walker {
  public:
-  Walker(const FaceSetSink& sink, std::vector<std::string>& warnings)
-      : sink_(sink), warnings_(warnings) {}
+  Walker(const FaceSetSink& sink, LineIndex& lines, std::vector<base::Status>& warnings)
+      : sink_(sink), lines_(lines), warnings_(warnings) {}
 
   // False once the sink asked to stop.
   bool walk(const Node* n) {
     if (!n) return true;
     if (++visits_ > kMaxVisits) {
-      if (visits_ == kMaxVisits + 1) warnings_.push_back("scene too large; the rest is skipped");
+      if (visits_ == kMaxVisits + 1)
+        warnings_.push_back(base::Status::failure({}, "scene too large; the rest is skipped", lines_.at(n->offset)));
       return true;
     }
     const std::string_view type = n->type;
@@ -504,6 +539,7 @@ class Walker {
     auto raw = coord->numbers("point");
     if (raw.size() < 3) return true;
     FaceSet fs;
+    fs.where = lines_.at(geometry->offset);
     fs.points.reserve(raw.size() / 3 * 3);
     for (size_t i = 0; i + 2 < raw.size(); i += 3) {
       Vec p{raw[i], raw[i + 1], raw[i + 2]};
@@ -535,7 +571,8 @@ class Walker {
   }
 
   const FaceSetSink& sink_;
-  std::vector<std::string>& warnings_;
+  LineIndex& lines_;
+  std::vector<base::Status>& warnings_;
   std::vector<Placement> transforms_;
   std::vector<std::span<const double>> matrices_;
   long visits_ = 0;
@@ -551,12 +588,14 @@ bool is_vrml1(std::string_view text) {
 }  // namespace
 
 VrmlStatus read_vrml(std::string_view text, const FaceSetSink& sink,
-                     std::vector<std::string>& warnings) {
+                     std::vector<base::Status>& warnings) {
   if (is_vrml1(text)) return VrmlStatus::kVrml1;
-  if (text.substr(0, 10) != "#VRML V2.0") warnings.push_back("no \"#VRML V2.0\" header");
-  Parser parser(text, warnings);
+  LineIndex lines(text);
+  if (text.substr(0, 10) != "#VRML V2.0")
+    warnings.push_back(base::Status::failure({}, "no \"#VRML V2.0\" header", base::Where::at_line(1, 1)));
+  Parser parser(text, lines, warnings);
   const std::vector<NodePtr> roots = parser.parse_scene();
-  Walker walker(sink, warnings);
+  Walker walker(sink, lines, warnings);
   for (const NodePtr& n : roots)
     if (!walker.walk(n.get())) return VrmlStatus::kStopped;
   return VrmlStatus::kOk;

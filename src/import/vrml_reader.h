@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+
 namespace import {
 
 // A Material node's values; absent fields keep the VRML defaults.
@@ -34,6 +36,7 @@ struct FaceSet {
   bool has_material = false;
   VrmlMaterial material;
   std::string texture_url;               // first non-empty url of the ImageTexture, else ""
+  base::Where where;                     // line and column of the IndexedFaceSet in the text
 };
 
 // Receives each face set in scene order; returning false stops the walk.
@@ -42,8 +45,9 @@ using FaceSetSink = std::function<bool(const FaceSet&)>;
 enum class VrmlStatus { kOk, kVrml1, kStopped };
 
 // Reads text and feeds its face sets to sink. Problems the reader steps over
-// (stray tokens, unknown USE names, unterminated strings) are added to warnings.
+// (stray tokens, unknown USE names, unterminated strings) are added to warnings,
+// each with the line and column where it was found (the file is left to the caller).
 VrmlStatus read_vrml(std::string_view text, const FaceSetSink& sink,
-                     std::vector<std::string>& warnings);
+                     std::vector<base::Status>& warnings);
 
 }  // namespace import

@@ -15,7 +15,7 @@ ReadStatus load_model(const std::string& path, store::RecordStore& st, bool stor
   if (!store_existed) {
     const Connectivity conn = build_connectivity(state.indices);
     if (write_connectivity(st, conn) < 0) {
-      base::message(14, path);
+      base::report(14, store_failure(st), path);
       state.model.clear();
       return ReadStatus::kStoreFailed;
     }

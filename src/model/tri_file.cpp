@@ -10,9 +10,9 @@ namespace model {
 
 namespace {
 
-bool fail(std::string* why, const std::string& text) {
+base::Status fail(std::string* why, const std::string& text, int64_t offset) {
   if (why) *why = text;
-  return false;
+  return base::Status::failure({}, text, base::Where::at_byte(offset));
 }
 
 // A count word: a whole, non-negative, finite float no larger than limit.
@@ -22,25 +22,36 @@ bool count_word(float f, int limit, int& out) {
   return true;
 }
 
+// Byte offsets of the header words.
+constexpr int64_t kNvWord = 0, kNxWord = 4, kNtWord = 8;
+constexpr int64_t kHeaderBytes = 16;
+
 }  // namespace
 
-bool parse_tri(std::span<const uint8_t> bytes, TriFile& out, std::string* why) {
+base::Status parse_tri(std::span<const uint8_t> bytes, TriFile& out, std::string* why) {
   out = TriFile{};
+  const int64_t size = int64_t(bytes.size());
   base::ByteReader r(bytes);
   for (float& h : out.header) h = r.f32();
-  if (!r.ok()) return fail(why, "shorter than the 16-byte header");
+  if (size == 0) return fail(why, "the file is empty", 0);
+  if (!r.ok()) return fail(why, "shorter than the 16-byte header", size);
   out.version2 = out.header[3] == 2.0f;
-  if (!count_word(out.header[0], kMaxVertices, out.nv)) return fail(why, "vertex count is not 0..65535");
-  if (!count_word(out.header[2], kMaxFileTriangles, out.nt)) return fail(why, "triangle count out of range");
+  if (!count_word(out.header[0], kMaxVertices, out.nv)) return fail(why, "vertex count is not 0..65535", kNvWord);
+  if (!count_word(out.header[2], kMaxFileTriangles, out.nt))
+    return fail(why, "triangle count out of range", kNtWord);
   if (out.version2 && !count_word(out.header[1], kMaxAuxFloats, out.nx))
-    return fail(why, "auxiliary count is not 0..510");
+    return fail(why, "auxiliary count is not 0..510", kNxWord);
 
-  const uint64_t need = 16 + uint64_t(4) * out.nv * out.stride() + uint64_t(6) * out.nt +
+  const uint64_t need = kHeaderBytes + uint64_t(4) * out.nv * out.stride() + uint64_t(6) * out.nt +
                         uint64_t(4) * out.nx;
-  if (need > bytes.size()) return fail(why, "counts in the header exceed the file length");
+  if (need > bytes.size())
+    return fail(why, "counts in the header need " + std::to_string(need) + " bytes but the file has " +
+                         std::to_string(size),
+                kNvWord);
 
   out.vertices.resize(size_t(out.nv) * out.stride());
   for (float& v : out.vertices) v = r.f32();
+  const int64_t index_block = int64_t(r.pos());
   out.indices.resize(size_t(out.nt) * 3);
   bool any_zero = false;
   for (uint16_t& i : out.indices) {
@@ -49,14 +60,31 @@ bool parse_tri(std::span<const uint8_t> bytes, TriFile& out, std::string* why) {
   }
   out.aux.resize(size_t(out.nx));
   for (float& a : out.aux) a = r.f32();
-  if (!r.ok()) return fail(why, "truncated");
+  if (!r.ok()) return fail(why, "truncated", size);
 
   out.index_base = (out.version2 || !any_zero) ? 1 : 0;
-  for (uint16_t i : out.indices) {
-    if (int(i) < out.index_base || int(i) - out.index_base >= out.nv)
-      return fail(why, "a triangle refers to a vertex outside the vertex block");
+  for (size_t k = 0; k < out.indices.size(); ++k) {
+    const int i = out.indices[k];
+    if (i < out.index_base || i - out.index_base >= out.nv)
+      return fail(why,
+                  "triangle " + std::to_string(k / 3 + 1) + " refers to vertex " + std::to_string(i) +
+                      ", outside the vertex block of " + std::to_string(out.nv) + " vertices (" +
+                      (out.index_base ? "1-based" : "0-based") + ")",
+                  index_block + int64_t(2 * k));
   }
-  return true;
+  return {};
+}
+
+base::Result<TriFile> read_tri_file(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!base::read_file(path, bytes)) return base::unreadable_file(path);
+  TriFile file;
+  base::Status status = parse_tri(bytes, file);
+  if (!status) {
+    status.file = path;
+    return status;
+  }
+  return file;
 }
 
 std::vector<float> build_model(const TriFile& file, int import_mode) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+
 namespace model {
 
 // Most triangles a model file may declare (keeps a damaged header from asking for a huge array).
@@ -32,9 +34,14 @@ struct TriFile {
   int stride() const { return version2 ? 6 : 3; }
 };
 
-// Parses a model file image; false (with the reason in *why) when the header does
-// not match the file's length or limits or an index lies outside the vertex block.
-bool parse_tri(std::span<const uint8_t> bytes, TriFile& out, std::string* why = nullptr);
+// Parses a model file image. A failure (the header does not match the file's length
+// or limits, or an index lies outside the vertex block) says what is wrong and the
+// byte where it was found; its text also goes to *why when given.
+base::Status parse_tri(std::span<const uint8_t> bytes, TriFile& out, std::string* why = nullptr);
+
+// Reads and parses the model file at path. Shows nothing: a failure names the file,
+// what is wrong and where.
+base::Result<TriFile> read_tri_file(const std::string& path);
 
 // True for the import modes that average normals across every corner (1 and 3).
 inline bool smooths_corners(int import_mode) { return import_mode % 2 != 0; }

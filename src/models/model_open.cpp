@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "base/notify.h"
 #include "base/number_text.h"
 #include "base/paths.h"
+#include "base/status.h"
 #include "core/state.h"
 #include "import/importer.h"
 #include "import/texture_pass.h"
@@ -19,6 +21,7 @@
 #include "model/model_box.h"
 #include "model/model_file.h"
 #include "model/model_record.h"
+#include "model/tri_file.h"
 #include "models/models_hooks.h"
 #include "models/working_copy.h"
 #include "platform/dialogs.h"
@@ -49,6 +52,8 @@ constexpr int32_t kWrapPlaneKey = 3;
 constexpr int32_t kWrapSidesKey = 5;
 // Paths hold at most this many characters that the '.' test looks at.
 constexpr size_t kDotScanLimit = 256;
+// "Memory space low.": the model does not fit in memory.
+constexpr int kMessageMemoryLow = 46;
 
 ModelsState& ms() { return core::state().models; }
 ui::UiState& uis() { return core::state().ui; }
@@ -112,58 +117,116 @@ void apply_settings_to_view(const model::ModelSettings& m) {
   for (size_t k = 0; k < 3; ++k) v.slider[k] = int(m.colour[k] * 255.0f);
 }
 
-// Steps a-h of an open: checks the path, imports a .wrl, opens or creates the store
-// and reads the model's settings. kStoreExisted, kStoreCreated or kOpenFailed.
-int prepare_store(std::string& path) {
+// What an open pass knows once its store is ready: whether the store existed,
+// whether this pass created its files, and the checked model file.
+struct PreparedStore {
+  int result = kStoreExisted;
+  bool created_files = false;
+  model::TriFile file;
+};
+
+// The model file at path, read and checked before anything is written beside it.
+base::Result<model::TriFile> checked_model_file(const std::string& path) {
+  try {
+    return model::read_tri_file(path);
+  } catch (const std::bad_alloc&) {
+    base::Status why = base::Status::failure(path, "not enough memory for the model");
+    base::report(kMessageMemoryLow, why, path);
+    why.shown = kMessageMemoryLow;
+    return why;
+  }
+}
+
+// Leaves nothing of a failed open on disk: a working copy this pass started is
+// dropped (never committed), the store is closed, and store files this pass
+// created are removed.
+void abandon_store(bool created_files) {
+  ModelsState& s = ms();
+  const std::string gea = s.store_path;
+  if (s.store) s.store->close();
+  if (!s.working_copy.empty() && !gea.empty()) settle_working_copy(gea, false);
+  s.working_copy.clear();
+  if (created_files && !gea.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(store::RecordStore::data_path_for(gea), ec);
+    std::filesystem::remove(gea, ec);
+  }
+  s.store_path.clear();
+}
+
+// Steps a-h of an open: checks the path, imports a .wrl, reads and checks the
+// model file, opens or creates the store and reads the model's settings. A
+// failure says why and leaves the files beside the model as they were.
+base::Result<PreparedStore> prepare_store(std::string& path) {
   ModelsState& s = ms();
   const std::string scanned = path.substr(0, std::min(path.size(), kDotScanLimit));
   if (std::count(scanned.begin(), scanned.end(), '.') >= 2) {
     base::message(kMessageFolderDot);
-    return kOpenFailed;
+    return base::Status::failure(path, "a folder name in the path contains '.'");
   }
   const std::string ext = base::lower_extension_of(path).substr(0, 3);
   if (ext == "wrl") {
     import::ImportSummary summary;
-    if (import::import_vrml(path, s.import_mode, s.import, &summary) < 0) return kOpenFailed;
+    if (import::import_vrml(path, s.import_mode, s.import, &summary) < 0) return summary.error;
     path = summary.tri_path.empty() ? base::change_extension(path, "tri") : summary.tri_path;
   } else if (ext != "tri") {
-    return kOpenFailed;
+    return base::Status::failure(path, "not a model file (.tri) or a VRML file (.wrl)");
   }
-  reset_per_model_state();
-
-  const std::string gea = gea_of(path);
-  if (tidy_leftovers(gea) == Leftover::kUnsavedChanges) settle_working_copy(gea, keep_leftover_changes(gea));
   if (!s.store) s.store = std::make_shared<store::RecordStore>();
   store::RecordStore& st = *s.store;
   // A store still open from an earlier model keeps its changes.
   commit_working_copy(s, false);
   st.close();
+  base::Result<model::TriFile> file = checked_model_file(path);
+  if (!file) return file.status();
+  reset_per_model_state();
+
+  const std::string gea = gea_of(path);
+  if (tidy_leftovers(gea) == Leftover::kUnsavedChanges) settle_working_copy(gea, keep_leftover_changes(gea));
   s.store_path = gea;
   arm_working_copy(s);
-  int result = kStoreExisted;
+  PreparedStore prepared;
+  prepared.file = std::move(*file);
+  auto failed = [&](base::Status why) {
+    abandon_store(prepared.created_files);
+    return why;
+  };
   std::error_code ec;
   if (!std::filesystem::exists(gea, ec)) {
-    if (store::RecordStore::create_empty(gea) < 0) return kOpenFailed;
-    result = kStoreCreated;
+    if (store::RecordStore::create_empty(gea) < 0) {
+      // Creating writes through temporaries, which a failure removes again.
+      return failed(base::Status::failure(gea, "the model store cannot be created in this folder"));
+    }
+    prepared.result = kStoreCreated;
+    prepared.created_files = true;
   }
-  const bool correct = result == kStoreExisted && header_needs_correction(gea);
+  const bool correct = prepared.result == kStoreExisted && header_needs_correction(gea);
   if (correct) {
-    st.open(gea, store::OpenMode::kReadOnly);
-    if (!start_working_copy(s)) return kOpenFailed;
+    if (st.open(gea, store::OpenMode::kReadOnly) < 0) return failed(model::store_failure(st));
+    if (!start_working_copy(s))
+      return failed(base::Status::failure(gea, "the index header needs correcting but no working copy can be made"));
   } else if (st.open(gea) < 0) {
-    return kOpenFailed;
+    return failed(model::store_failure(st));
   }
   // A store with nothing but its header was left by a creation that never
   // finished; the model is built again as for a new store.
-  if (result == kStoreExisted && st.entry_count() <= 1) result = kStoreCreated;
-  if (result == kStoreExisted && !has_model_record(st)) {
-    st.close();
-    return kOpenFailed;
+  if (prepared.result == kStoreExisted && st.entry_count() <= 1) prepared.result = kStoreCreated;
+  if (prepared.result == kStoreExisted && !has_model_record(st)) {
+    return failed(base::Status::failure(gea, st.entry_count() > model::kModelRecord
+                                                 ? "holds no live model record (record 2)"
+                                                 : "holds the model record but no connectivity record (record 3)"));
   }
   model::load_settings(st, s.model.settings);
   apply_settings_to_view(s.model.settings);
   st.fix_up_motion_records();
-  return result;
+  return prepared;
+}
+
+// Tells the user why an open failed: message `code` (14 unless memory ran short)
+// with the path, the reason in the status line and on standard error; nothing
+// more when a lower step has already shown its own message.
+void tell_open_failed(const base::Status& why, const std::string& path, int code = kMessageOpenFailed) {
+  if (why.shown == 0) base::report(code, why, path);
 }
 
 // Entry 5 of texture-wrap records: for every corner of every listed triangle a
@@ -217,13 +280,10 @@ bool build_new_store(store::RecordStore& st, model::ModelState& m) {
   return model::write_connectivity(st, conn) >= 0;
 }
 
-void open_failed(std::string& path) {
-  ModelsState& s = ms();
+void open_failed(std::string& path, bool created_files) {
   path.clear();
   free_model_arrays();
-  commit_working_copy(s, false);
-  if (s.store) s.store->close();
-  s.store_path.clear();
+  abandon_store(created_files);
 }
 
 // The scene redraw, when there is a model window to draw into.
@@ -259,19 +319,23 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
     ui::file_dialog(path, dialog_kind);
     if (path.empty()) return kOpenFailed;
   }
-  const int result = prepare_store(path);
-  if (result < 0) {
-    base::message(kMessageOpenFailed, path);
+  base::Result<PreparedStore> prepared = prepare_store(path);
+  if (!prepared) {
+    tell_open_failed(prepared.status(), path);
     s.store_path.clear();
-    return result;
+    return kOpenFailed;
   }
+  const int result = prepared->result;
   store::RecordStore& st = *s.store;
   const bool created = result == kStoreCreated;
-  const model::ReadStatus read =
-      model::read_model_file(path, created ? nullptr : &st, !created, s.import_mode, s.model);
-  if (read != model::ReadStatus::kOk || (created && !build_new_store(st, s.model))) {
-    if (read == model::ReadStatus::kOk) base::message(kMessageOpenFailed, path);
-    open_failed(path);
+  model::ModelRead read = model::fill_model(path, std::move(prepared->file), created ? nullptr : &st, !created,
+                                            s.import_mode, s.model);
+  if (read.status == model::ReadStatus::kOk && created && !build_new_store(st, s.model))
+    read = {model::ReadStatus::kStoreFailed, model::store_failure(st)};
+  if (read.status != model::ReadStatus::kOk) {
+    tell_open_failed(read.why, path,
+                     read.status == model::ReadStatus::kNoMemory ? kMessageMemoryLow : kMessageOpenFailed);
+    open_failed(path, prepared->created_files);
     return kOpenFailed;
   }
   s.model_loaded = true;

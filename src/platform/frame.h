@@ -62,6 +62,9 @@ void show_about_box();
 // Writes a text into the status bar's message pane.
 void set_status_text(const std::string& text);
 
+// The text the status bar's message pane shows ("" without a frame).
+std::string status_text();
+
 // The document path set when a file was opened through the frame; the
 // opened flag is raised each time one is.
 struct DocumentState {

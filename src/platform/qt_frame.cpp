@@ -406,6 +406,10 @@ void set_status_text(const std::string& text) {
   if (main_frame()) main_frame()->statusBar()->showMessage(QString::fromStdString(text));
 }
 
+std::string status_text() {
+  return main_frame() ? main_frame()->statusBar()->currentMessage().toStdString() : std::string();
+}
+
 void raise_frame() {
   if (main_frame()) {
     main_frame()->raise();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/notify.h"
+#include "platform/frame.h"
 #include "platform/system.h"
 #include "ui/batch.h"
 
@@ -232,6 +233,7 @@ int show_message(int code, const std::string& detail) {
 
 void install_message_catalogue() {
   base::set_message_handler([](int code, const std::string& detail) { return show_message(code, detail); });
+  base::set_status_line_handler([](const std::string& text) { platform::set_status_text(text); });
 }
 
 int show_open_files_notice() {

@@ -33,7 +33,8 @@ int show_message(int code);
 // The same, with a detail (a file name) shown on a line under the text.
 int show_message(int code, const std::string& detail);
 
-// Routes base::message to this catalogue.
+// Routes base::message to this catalogue and the reasons of base::report to the
+// frame's status line.
 void install_message_catalogue();
 
 // The notice for a document opened through the frame while the main loop runs.

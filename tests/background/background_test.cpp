@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "background/background_fixture.h"
+#include "base/notify.h"
 #include "render/passes.h"
 #include "render/window.h"
 #include "background/background_hooks.h"
@@ -125,6 +126,28 @@ TEST_F(BackgroundTest, OpenWithAMissingFileShowsMessage40) {
   dialog_answers_.push_back(path("gone.bmp"));
   EXPECT_EQ(background::open_background_interactive(), background::kNotOpened);
   EXPECT_TRUE(shown(background::kMessageBackgroundMissing));
+}
+
+TEST_F(BackgroundTest, PictureThatCannotBeReadPutsItsReasonInTheStatusLine) {
+  const std::string bad = path("bad.bmp");
+  ASSERT_TRUE(base::write_file_atomic(bad, std::vector<uint8_t>(80, 'x')));
+  struct Case {
+    std::string chosen;
+    std::string reason;
+  };
+  const Case cases[] = {{path("gone.bmp"), path("gone.bmp") + ": no such file"},
+                        {bad, bad + ": not a BMP file (it does not start with \"BM\") (at byte 0)"}};
+  // These tests run without a frame: the status line is watched where it is fed.
+  std::string status_line;
+  base::set_status_line_handler([&](const std::string& text) { status_line = text; });
+  for (const Case& c : cases) {
+    messages_.clear();
+    dialog_answers_.push_back(c.chosen);
+    EXPECT_EQ(background::open_background_interactive(), background::kNotOpened) << c.chosen;
+    EXPECT_TRUE(shown(background::kMessageBackgroundMissing)) << c.chosen;
+    EXPECT_EQ(status_line, c.reason);
+  }
+  base::set_status_line_handler({});
 }
 
 TEST_F(BackgroundTest, FadeDimsTheOldPictureThenBrightensTheNewOne) {

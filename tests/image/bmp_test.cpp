@@ -204,6 +204,58 @@ TEST(ImageReadImageFile, MissingTextureFileShowsMessage97Once) {
   EXPECT_EQ(log.codes, std::vector<int>{image::kMessageOpenTextureFailed});
 }
 
+// Bad picture files: the reader tells why (file, what, byte) and shows no message.
+TEST(ImageReadPicture, BadFilesGiveTheirReasonAndNoMessage) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool write;
+    std::string what;  // the start of the reason
+    int64_t offset;
+  };
+  std::vector<uint8_t> wide = kSmallBmp;
+  base::store_i32(wide.data() + 18, 20000);
+  const std::vector<uint8_t> cut(kSmallBmp.begin(), kSmallBmp.begin() + 64);
+  const std::vector<Case> cases = {
+      {"missing.bmp", {}, false, "no such file", -1},
+      {"empty.bmp", {}, true, "the file is empty", -1},
+      {"text.bmp", std::vector<uint8_t>(60, 'x'), true, "not a BMP file", 0},
+      {"wide.bmp", wide, true, "width 20000 is not 1..16384", 18},
+      {"cut.bmp", cut, true, "holds 10 of the 24 bytes of pixel data", 64},
+      {"empty.jpg", {}, true, "the file is empty", -1},
+      // libjpeg's own words, at the start of what it could not take.
+      {"garbage.jpg", std::vector<uint8_t>(100, 0x55), true, "Not a JPEG file", 0},
+  };
+  auto dir = scratch_folder();
+  MessageLog log;
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.name).string();
+    if (c.write) write_bytes(path, c.bytes);
+    base::Result<Picture> pic = image::read_picture(path);
+    ASSERT_FALSE(pic) << c.name;
+    EXPECT_EQ(pic.status().file, path);
+    EXPECT_EQ(pic.status().what.rfind(c.what, 0), 0u) << c.name << ": " << pic.status().what;
+    if (c.offset >= 0) {
+      EXPECT_EQ(pic.status().where.offset, c.offset) << c.name;
+    }
+  }
+  EXPECT_TRUE(log.codes.empty());
+}
+
+TEST(ImageReadImageFile, UndecodableJpegShowsMessage73WithItsReasonInTheStatusLine) {
+  auto dir = scratch_folder();
+  write_bytes(dir / "garbage.jpg", std::vector<uint8_t>(100, 0x55));
+  std::vector<std::string> lines;
+  base::set_status_line_handler([&](const std::string& text) { lines.push_back(text); });
+  MessageLog log;
+  const base::Result<Picture> pic = image::read_image_file((dir / "garbage.jpg").string());
+  base::set_status_line_handler({});
+  EXPECT_FALSE(pic);
+  EXPECT_EQ(log.codes, std::vector<int>{image::kMessageJpegFailed});
+  ASSERT_EQ(lines, std::vector<std::string>{pic.status().to_text()});
+  EXPECT_EQ(lines[0].rfind((dir / "garbage.jpg").string() + ": Not a JPEG file", 0), 0u) << lines[0];
+}
+
 TEST(ImageConvertToBmp, NameEndsInBmpAfterItsFirstDot) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {{"/p/a.bmp", "/p/a.bmp"},     {"/p/a.BMP", "/p/a.BMP"}, {"/p/a.jpg", "/p/a.bmp"},

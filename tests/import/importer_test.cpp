@@ -247,6 +247,32 @@ TEST(Importer, OverTheLimitShowsMessage123AndKeepsTheOldModel) {
     EXPECT_TRUE(e.path().extension() != ".tmp") << e.path();
 }
 
+TEST(Importer, ReasonsNameTheFileAndTheLineOfTheFaceSetOverTheLimit) {
+  TempDir dir;
+  std::string pts;
+  pts.reserve(40000 * 8);
+  for (int i = 0; i < 40000; ++i) pts += std::to_string(i % 100) + " 0 0,";
+  // Two face sets of 40000 points: the second one, on line 3, crosses 65535 vertices.
+  const std::string wrl = dir.file("big.wrl", "#VRML V2.0 utf8\n" + ifs(pts, "0 1 2") + ifs(pts, "0 1 2"));
+  MessageLog log;
+  ImportState state;
+  ImportSummary sum;
+  EXPECT_EQ(import_vrml(wrl, kModeStandard, state, &sum), -1);
+  EXPECT_EQ(log.codes, std::vector<int>{123});
+  EXPECT_EQ(sum.error.shown, 123) << "the user has been told; the open adds no message 14";
+  EXPECT_EQ(sum.error.to_text(), wrl + ":3:18: the model has more than 65535 vertices with this IndexedFaceSet");
+
+  const std::string odd = dir.file("odd.wrl", "#VRML V2.0 utf8\nGroup { } ]\n" + ifs("0 0 0, 1 0 0, 0 1 0", "0 1 2"));
+  EXPECT_EQ(import_vrml(odd, kModeStandard, state, &sum), 0);
+  EXPECT_EQ(sum.warnings, std::vector<std::string>{odd + ":2:11: unexpected token at the top level"});
+  EXPECT_TRUE(sum.error.ok());
+
+  EXPECT_EQ(import_vrml(dir.file("none.wrl"), kModeStandard, state, &sum), -1);
+  EXPECT_EQ(sum.error.to_text(), dir.file("none.wrl") + ": no such file");
+  EXPECT_EQ(sum.error.shown, 0);
+  EXPECT_EQ(log.codes, std::vector<int>{123});
+}
+
 TEST(Importer, ExistingModelIsKeptOnCancelAndReplacedOnOk) {
   TempDir dir;
   const std::string wrl = dir.file("m.wrl", "#VRML V2.0 utf8\n" + ifs("0 0 0, 9 0 0, 0 9 0", "0 1 2"));

@@ -17,7 +17,7 @@ struct Captured {
 
 Captured read(const std::string& text, VrmlStatus expect = VrmlStatus::kOk) {
   Captured c;
-  std::vector<std::string> warnings;
+  std::vector<base::Status> warnings;
   EXPECT_EQ(read_vrml(text, [&](const FaceSet& fs) {
               c.points.push_back(fs.points);
               c.faces.emplace_back(fs.coord_index.begin(), fs.coord_index.end());
@@ -148,6 +148,34 @@ TEST(VrmlReader, ShapesWithoutFaceSetsGiveNothing) {
       "Shape { geometry Text { string \"hi\" } }\n"
       "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 1 1 ] } coordIndex [ 0 1 -1 ] } }");
   EXPECT_TRUE(c.points.empty());
+}
+
+TEST(VrmlReader, WarningsSayTheLineAndColumnWhereTheReaderSteppedOver) {
+  const std::string text =
+      "#VRML V2.0 utf8\n"
+      "Group { children [\r\n"
+      "  USE Missing\n"
+      "  Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0 ] } } }\n"
+      "  stray ] }\n"
+      "Transform { \"open";
+  std::vector<base::Status> warnings;
+  std::vector<base::Where> sets;
+  read_vrml(text, [&](const FaceSet& fs) {
+    sets.push_back(fs.where);
+    return true;
+  }, warnings);
+  std::vector<std::string> lines;
+  for (const base::Status& w : warnings) lines.push_back(w.to_text());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "line 3, column 7: USE of an unknown name: Missing",
+                       "line 5, column 3: unexpected word in a list: stray",
+                       "line 6, column 13: unexpected token in Transform",
+                       "line 6, column 1: node Transform is not closed",
+                       "line 6, column 13: a string is not closed before the end of the file",
+                   }));
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].line, 4);
+  EXPECT_EQ(sets[0].column, 20);
 }
 
 TEST(VrmlReader, Vrml1IsRefused) {

@@ -208,6 +208,61 @@ TEST(TriFile, OpeningADamagedFileShowsMessage14AndKeepsNoModel) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(TriFile, ReasonsSayWhereTheFileIsWrong) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* what;
+    int64_t offset;
+  };
+  const std::vector<float> tri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const std::vector<Case> cases = {
+      {"empty", {}, "the file is empty", 0},
+      {"short header", {0, 0, 0x40, 0x40}, "shorter than the 16-byte header", 4},
+      {"vertex count", header(70000, 0, 0, 1), "vertex count is not 0..65535", 0},
+      {"triangle count", header(3, 0, 1.5f, 1), "triangle count out of range", 8},
+      {"auxiliary count", header(3, 600, 1, 2), "auxiliary count is not 0..510", 4},
+      {"counts past the end", header(3, 0, 1, 1), "counts in the header need 58 bytes but the file has 16", 0},
+      // Third index of triangle 1: after the header and three vertices of 12 bytes.
+      {"index", encode_tri_v1(tri, std::vector<uint16_t>{0, 1, 3}),
+       "triangle 1 refers to vertex 3, outside the vertex block of 3 vertices (0-based)", 16 + 36 + 4},
+  };
+  for (const Case& c : cases) {
+    TriFile f;
+    const base::Status status = parse_tri(c.bytes, f);
+    EXPECT_FALSE(status) << c.name;
+    EXPECT_EQ(status.what, c.what) << c.name;
+    EXPECT_EQ(status.where.offset, c.offset) << c.name;
+  }
+}
+
+TEST(TriFile, ReadingANamedFileKeepsTheNameInTheReason) {
+  const auto dir = std::filesystem::path(testing::TempDir()) / "qor_tri_reason";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "half.tri").string();
+  ASSERT_TRUE(base::write_file_atomic(path, header(3, 0, 1, 1)));
+  base::Result<TriFile> read = read_tri_file(path);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.status().to_text(), path + ": counts in the header need 58 bytes but the file has 16 (at byte 0)");
+  EXPECT_EQ(read_tri_file((dir / "none.tri").string()).status().to_text(), (dir / "none.tri").string() + ": no such file");
+
+  // The reporting form adds message 14 and sends the same line to the status line.
+  std::vector<std::string> lines;
+  std::vector<int> shown;
+  base::set_status_line_handler([&](const std::string& t) { lines.push_back(t); });
+  base::set_message_handler([&](int code, const std::string&) {
+    shown.push_back(code);
+    return base::kAnswerOk;
+  });
+  ModelState state;
+  EXPECT_EQ(read_model_file(path, nullptr, false, 1, state), ReadStatus::kDamaged);
+  base::set_message_handler({});
+  base::set_status_line_handler({});
+  EXPECT_EQ(shown, std::vector<int>{14});
+  EXPECT_EQ(lines, std::vector<std::string>{read.status().to_text()});
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TriFile, EmptyModelIsValid) {
   TriFile f;
   ASSERT_TRUE(parse_tri(header(0, 0, 0, 1), f));
