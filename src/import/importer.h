@@ -63,7 +63,8 @@ struct ImportSummary {
 // temporary file, so a failed import leaves nothing half written), replaces an
 // existing model after message 59 (Cancel keeps it and still succeeds), and fills
 // state for the texture pass. Returns 0, or -1 when no model was written (an
-// unreadable file, a VRML 1.0 file, message 123 for a model over the limits).
+// unreadable file, a VRML 1.0 file, message 123 for a model over the limits, or a
+// write that failed: the old model keeps its store and the last warning says why).
 // tri_path, when given, names the model file instead of base.tri beside the .wrl.
 int import_vrml(const std::string& wrl_path, int mode, ImportState& state,
                 ImportSummary* summary = nullptr, const std::string& tri_path = {});
