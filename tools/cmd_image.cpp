@@ -61,8 +61,8 @@ int run(const std::vector<std::string>& args) {
       pic = std::move(resampled);
     }
   }
-  if (image::write_bmp_file(out, *pic) != 0) {
-    std::fprintf(stderr, "qortool image: %s: cannot write\n", out.c_str());
+  if (std::string error; image::write_bmp_file(out, *pic, &error) != 0) {
+    std::fprintf(stderr, "qortool image: %s\n", error.c_str());
     return 1;
   }
   std::printf("%s -> %s: %d x %d\n", in.c_str(), out.c_str(), int(pic->header.width), int(pic->header.height));

@@ -7,6 +7,7 @@
 #include "background/background_hooks.h"
 #include "base/le_io.h"
 #include "base/paths.h"
+#include "base/safe_write.h"
 #include "core/state.h"
 #include "image/image_file.h"
 #include "models/model_open.h"
@@ -46,7 +47,7 @@ void redraw_view() {
 // Writes bytes to path, asking first when path exists. False when not written.
 bool write_confirmed(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (file_exists(path) && ui::show_message(kMessageReplaceFile) != platform::kIdOk) return false;
-  if (!base::write_file_atomic(path, bytes)) {
+  if (!base::safe_write(path, bytes)) {
     ui::show_message(kMessageFileOpenFailed, path);
     return false;
   }

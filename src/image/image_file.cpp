@@ -1,16 +1,13 @@
 #include "image/image_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include "base/le_io.h"
 #include "base/notify.h"
 #include "base/paths.h"
+#include "base/safe_write.h"
 #include "image/jpeg_reader.h"
 
 namespace image {
@@ -210,29 +207,6 @@ std::optional<std::vector<uint8_t>> bmp_headers(const Picture& pic, size_t& pixe
   return out;
 }
 
-// Writes every byte of head and then body to fd; false on any short or failed write.
-bool write_all(int fd, std::span<const uint8_t> head, std::span<const uint8_t> body) {
-  iovec parts[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
-                    {const_cast<uint8_t*>(body.data()), body.size()}};
-  int first = 0;
-  while (first < 2 && parts[first].iov_len == 0) ++first;
-  while (first < 2) {
-    ssize_t n = ::writev(fd, parts + first, 2 - first);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    size_t done = size_t(n);
-    while (first < 2 && done >= parts[first].iov_len) {
-      done -= parts[first].iov_len;
-      ++first;
-    }
-    if (first < 2) {
-      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + done;
-      parts[first].iov_len -= done;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic) {
@@ -242,20 +216,20 @@ std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic) {
   return out;
 }
 
-int write_bmp_file(const std::string& name, const Picture& pic) {
+int write_bmp_file(const std::string& name, const Picture& pic, std::string* error) {
   size_t pixel_bytes = 0;
   std::optional<std::vector<uint8_t>> head = bmp_headers(pic, pixel_bytes);
-  if (!head || name.empty()) return -1;
+  if (!head || name.empty()) {
+    if (error) *error = name + ": the picture does not hold the pixels its header describes";
+    return -1;
+  }
   // The rows are written straight from the picture (frame images are written many times
-  // a second during playback) into a temporary that replaces the file only when complete.
-  const std::string temp = name + ".tmp~";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  bool ok = write_all(fd, *head, std::span<const uint8_t>(pic.pixels.data(), pixel_bytes));
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), name.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 0 : -1;
+  // a second during playback), not gathered into one buffer with the headers first.
+  const base::WriteResult r = base::safe_write(name, [&](std::FILE* f) {
+    return base::write_bytes(f, *head) && base::write_bytes(f, {pic.pixels.data(), pixel_bytes});
+  });
+  if (!r && error) *error = r.error;
+  return r ? 0 : -1;
 }
 
 std::string bmp_name_for(const std::string& name) {

@@ -45,8 +45,9 @@ base::Result<Picture> read_image_file(const std::string& name, bool* opening_tex
 // Nothing when the picture does not hold the bytes its header describes.
 std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic);
 
-// Writes the picture as a BMP file (through a temporary beside it); 0 on success, -1 on failure.
-int write_bmp_file(const std::string& name, const Picture& pic);
+// Writes the picture as a BMP file, replacing the file only when the write is complete
+// (base::safe_write); 0 on success, -1 on failure with the reason in *error when given.
+int write_bmp_file(const std::string& name, const Picture& pic, std::string* error = nullptr);
 
 // The name a converted picture is written under: unchanged when its file name ends in
 // ".bmp" after its first '.', otherwise everything from that '.' replaced (or ".bmp" appended).

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 
 #include "base/le_io.h"
 #include "base/notify.h"
 #include "base/paths.h"
+#include "base/safe_write.h"
 #include "import/vertex_grid.h"
 #include "import/vrml_reader.h"
 #include "model/model_file.h"
@@ -295,13 +297,20 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
       converted.too_large.file = wrl_path;
       return told(kMessageOverLimit, converted.too_large, {});
     }
-    // The old model's store belongs to the triangles being replaced.
-    if (exists) {
-      std::filesystem::remove(base::change_extension(tri, "gea"), ec);
-      std::filesystem::remove(base::change_extension(tri, "geb"), ec);
-    }
-    if (!base::write_file_atomic(tri, model::encode_tri_v1(converted.xyz, converted.indices))) {
-      sum.error = base::Status::failure(tri, "the imported model cannot be written");
+    // The old model's store belongs to the triangles being replaced. It goes once the
+    // new model's bytes are all written, just before they replace the old model, so a
+    // write that fails (a full disk) leaves the old model whole with its store.
+    const std::vector<uint8_t> tri_bytes = model::encode_tri_v1(converted.xyz, converted.indices);
+    const base::WriteResult written = base::safe_write(tri, [&](std::FILE* f) {
+      if (!base::write_bytes(f, tri_bytes) || std::fflush(f) != 0) return false;
+      if (exists) {
+        std::filesystem::remove(base::change_extension(tri, "gea"), ec);
+        std::filesystem::remove(base::change_extension(tri, "geb"), ec);
+      }
+      return true;
+    });
+    if (!written) {
+      sum.error = base::Status::failure(tri, "the imported model cannot be written: " + written.error);
       return -1;
     }
     sum.vertices = int(converted.xyz.size() / 3);

@@ -67,7 +67,8 @@ struct ImportSummary {
 // existing model after message 59 (Cancel keeps it and still succeeds), and fills
 // state for the texture pass. Returns 0, or -1 when no model was written (an
 // unreadable file, message 138 for a VRML 1.0 file, message 123 for a model over
-// the limits, message 46 when memory runs short); summary->error then says why.
+// the limits, message 46 when memory runs short, or a write that failed: the old
+// model then keeps its store); summary->error then says why.
 // tri_path, when given, names the model file instead of base.tri beside the .wrl.
 int import_vrml(const std::string& wrl_path, int mode, ImportState& state,
                 ImportSummary* summary = nullptr, const std::string& tri_path = {});

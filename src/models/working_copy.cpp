@@ -1,8 +1,5 @@
 #include "models/working_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "base/le_io.h"
 #include "base/notify.h"
 #include "base/paths.h"
+#include "base/safe_write.h"
 #include "store/record_store.h"
 
 namespace models {
@@ -47,45 +45,23 @@ void remove_file(const std::string& path) {
   fs::remove(path, ec);
 }
 
-// Puts a file's bytes on disk before it is renamed over another.
-bool sync_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return (::close(fd) == 0) && ok;
-}
-
-// Makes a rename in the folder of path survive a system crash as well.
-void sync_folder_of(const std::string& path) {
-  std::string folder = base::folder_of(path);
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool rename_file(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
+// Renames from over to; the rename is on disk when this returns true.
+bool rename_file(const std::string& from, const std::string& to) { return base::rename_over(from, to).ok(); }
 
 // Copies the pair at from_gea to to_gea: the index file first, then the data file,
 // each complete under its name before the next begins.
 bool copy_pair(const std::string& from_gea, const std::string& to_gea) {
   for (const auto& [from, to] : {std::pair{from_gea, to_gea}, std::pair{data_of(from_gea), data_of(to_gea)}}) {
     std::vector<uint8_t> bytes;
-    if (!base::read_file(from, bytes) || !base::write_file_atomic(to, bytes)) return false;
+    if (!base::read_file(from, bytes) || !base::safe_write(to, bytes)) return false;
   }
   return true;
 }
 
 // Renames the complete pair at from_gea over the pair at to_gea: index file, then data file.
 bool move_pair(const std::string& from_gea, const std::string& to_gea) {
-  if (!sync_file(from_gea) || !sync_file(data_of(from_gea))) return false;
-  if (!rename_file(from_gea, to_gea)) return false;
-  const bool ok = rename_file(data_of(from_gea), data_of(to_gea));
-  sync_folder_of(to_gea);
-  return ok;
+  if (!base::sync_file(from_gea) || !base::sync_file(data_of(from_gea))) return false;
+  return rename_file(from_gea, to_gea) && rename_file(data_of(from_gea), data_of(to_gea));
 }
 
 // Removes a pair so that an interruption leaves the index file alone (which means "remove").
@@ -103,9 +79,12 @@ bool settle_pair(const std::string& new_gea, const std::string& store_gea) {
   return index && data;
 }
 
-// Removes the temporaries a write through a temporary file may leave.
+// Removes the file at path and the temporaries a write or a compaction of it may leave.
 void remove_temporaries(const std::string& path) {
-  for (const char* suffix : {"", ".tmp~", ".cmp~", ".cmp~.tmp~"}) remove_file(path + suffix);
+  for (const char* suffix : {"", ".cmp~"}) {
+    remove_file(path + suffix);
+    base::remove_write_leftovers(path + suffix);
+  }
 }
 
 }  // namespace
@@ -166,8 +145,8 @@ Leftover tidy_leftovers(const std::string& gea_path) {
   const std::string compressed = compressed_path(gea_path);
   if (settle_pair(compressed, gea_path)) move_pair(compressed, gea_path);
   const std::string copy = working_copy_path(gea_path);
-  remove_file(copy + ".tmp~");
-  remove_file(data_of(copy) + ".tmp~");
+  base::remove_write_leftovers(copy);
+  base::remove_write_leftovers(data_of(copy));
   return settle_pair(copy, gea_path) ? Leftover::kUnsavedChanges : Leftover::kNone;
 }
 

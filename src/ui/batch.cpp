@@ -12,6 +12,7 @@
 #include "base/le_io.h"
 #include "base/number_text.h"
 #include "base/paths.h"
+#include "base/safe_write.h"
 #include "core/state.h"
 #include "platform/app.h"
 #include "platform/system.h"
@@ -95,7 +96,7 @@ int mode_from_file() {
 bool open_recording(int mode, const std::string& file) {
   if (mode == kBatchRecordNew) {
     if (std::ifstream(file, std::ios::binary) && show_message(kMessageFileExists) != platform::kIdOk) return false;
-    if (!std::ofstream(file, std::ios::binary | std::ios::trunc)) return false;
+    if (!base::safe_write(file, std::span<const uint8_t>())) return false;
   } else if (!std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)) {
     return false;
   }
@@ -240,8 +241,8 @@ int batch_finish() {
   s.buffer += kValueEnd;
   bool written = false;
   if (mode == kBatchRecordNew) {
-    written = base::write_file_atomic(
-        s.file, {reinterpret_cast<const uint8_t*>(s.buffer.data()), s.buffer.size()});
+    written = base::safe_write(
+        s.file, {reinterpret_cast<const uint8_t*>(s.buffer.data()), s.buffer.size()}).ok();
   } else {
     std::ofstream f(s.file, std::ios::binary | std::ios::app);
     written = bool(f.write(s.buffer.data(), std::streamsize(s.buffer.size())).flush());

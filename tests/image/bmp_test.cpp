@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "base/le_io.h"
 #include "base/notify.h"
 #include "image/image_file.h"
+#include "support/file_size_limit.h"
 #include "test_files.h"
 
 namespace {
@@ -56,6 +60,26 @@ TEST(ImageWriteBmp, WritesTheFileLayoutByteForByte) {
   ASSERT_EQ(image::write_bmp_file((dir / "small.bmp").string(), small_picture()), 0);
   EXPECT_EQ(read_bytes(dir / "small.bmp"), kSmallBmp);
   EXPECT_FALSE(std::filesystem::exists(dir / "small.bmp.tmp~"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(ImageWriteBmp, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+  auto dir = scratch_folder();
+  const std::string name = (dir / "small.bmp").string();
+  ASSERT_EQ(image::write_bmp_file(name, small_picture()), 0);
+  const Picture bigger = image::make_picture(64, 64, image::kSystemResolution);
+  std::string error;
+  {
+    qortest::FileSizeLimit disk_full(100);  // the headers fit, the rows do not
+    EXPECT_EQ(image::write_bmp_file(name, bigger, &error), -1);
+  }
+  EXPECT_NE(error.find(name), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  EXPECT_EQ(read_bytes(dir / "small.bmp"), kSmallBmp);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  error.clear();
+  EXPECT_EQ(image::write_bmp_file((dir / "missing" / "a.bmp").string(), bigger, &error), -1);
+  EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
 }
 
 TEST(ImageWriteBmp, SizeFieldZeroWritesTheComputedSize) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "base/notify.h"
 #include "message_log.h"
 #include "model/tri_file.h"
+#include "support/file_size_limit.h"
 
 namespace import {
 namespace {
@@ -296,6 +299,31 @@ TEST(Importer, ExistingModelIsKeptOnCancelAndReplacedOnOk) {
   EXPECT_EQ(fs::file_size(dir.path() / "m.tri"), 16u + 36u + 6u);
   EXPECT_FALSE(fs::exists(dir.path() / "m.gea"));
   EXPECT_FALSE(fs::exists(dir.path() / "m.geb"));
+}
+
+TEST(Importer, AModelThatCannotBeWrittenLeavesTheOldModelWithItsStore) {
+  TempDir dir;
+  const std::string wrl = dir.file("m.wrl", "#VRML V2.0 utf8\n" + ifs("0 0 0, 9 0 0, 0 9 0", "0 1 2"));
+  dir.file("m.tri", "old model");
+  dir.file("m.gea", "old store");
+  dir.file("m.geb", "old store");
+  ImportState state;
+  ImportSummary sum;
+  MessageLog ok;
+  {
+    qortest::FileSizeLimit disk_full(40);  // the new model needs 58 bytes
+    EXPECT_EQ(import_vrml(wrl, kModeStandard, state, &sum), -1);
+  }
+  ASSERT_FALSE(sum.warnings.empty());
+  EXPECT_NE(sum.warnings.back().find(std::strerror(EFBIG)), std::string::npos) << sum.warnings.back();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(base::read_file(dir.path() / "m.tri", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old model");
+  EXPECT_TRUE(fs::exists(dir.path() / "m.gea"));
+  EXPECT_TRUE(fs::exists(dir.path() / "m.geb"));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 4u);
 }
 
 }  // namespace
