@@ -12,6 +12,7 @@
 #include "base/notify.h"
 #include "message_log.h"
 #include "model/tri_file.h"
+#include "support/testdata.h"
 
 namespace import {
 namespace {
@@ -170,6 +171,7 @@ TEST(Importer, TextureAndColourBlocksInTextureModesOnly) {
 // Triangle counts from reading each file: the IndexedFaceSets outside PROTO
 // bodies, fanned, with USE'd geometry and groups counted once per use.
 TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   // extent: the largest extent after import, 5 unless the scene already measured 1 to 5.
   struct Case {
     const char* file;
