@@ -89,7 +89,8 @@ std::string batch_problem(const Options& options, const std::string& tour_file, 
     std::string missing;
     for (const char* name : kTourInputs) {
       std::error_code ec;
-      if (!fs::is_regular_file(fs::path(tour_folder) / name, ec)) missing += (missing.empty() ? "" : ", ") + std::string(name);
+      if (fs::is_regular_file(fs::path(tour_folder) / name, ec)) continue;
+      missing += (missing.empty() ? "" : ", ") + std::string(name);
     }
     if (!missing.empty())
       return "the tour opens " + missing + " from the current folder (" + tour_folder +
