@@ -126,6 +126,8 @@ def bmp24(width, height, pixel):
     return head + info + rows
 
 
+# Every face is wound counter-clockwise seen from outside (VRML's default ccw),
+# so its normal points out of the house and the lit side faces the viewer.
 HOUSE_WRL = """#VRML V2.0 utf8
 # A small house: walls and a roof, two materials.
 Transform {
@@ -134,7 +136,7 @@ Transform {
       appearance Appearance { material Material { diffuseColor 0.9 0.8 0.6 } }
       geometry IndexedFaceSet {
         coord Coordinate { point [ -2 0 -2, 2 0 -2, 2 0 2, -2 0 2, -2 2 -2, 2 2 -2, 2 2 2, -2 2 2 ] }
-        coordIndex [ 0 1 5 4 -1, 1 2 6 5 -1, 2 3 7 6 -1, 3 0 4 7 -1, 3 2 1 0 -1 ]
+        coordIndex [ 0 4 5 1 -1, 1 5 6 2 -1, 2 6 7 3 -1, 3 7 4 0 -1, 0 1 2 3 -1 ]
       }
     }
     Shape {

@@ -4,6 +4,7 @@
 // texture and colour pass), and prints what it produced as JSON.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,16 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (wrl.empty()) return usage();
+  if (std::string why = tools::input_file_problem(wrl); !why.empty()) {
+    std::fprintf(stderr, "qortool import: %s: %s\n", wrl.c_str(), why.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  if (!out_dir.empty() && !std::filesystem::is_directory(out_dir, ec)) {
+    std::fprintf(stderr, "qortool import: --out %s: %s\n", out_dir.c_str(),
+                 std::filesystem::exists(out_dir, ec) ? "not a folder" : "no such folder");
+    return 1;
+  }
   std::string tri;
   if (!out_dir.empty()) {
     if (out_dir.back() != '/') out_dir += '/';

@@ -19,7 +19,7 @@ namespace {
 
 void print_floats(const char* name, const float* v, size_t n) {
   std::printf("%s: [", name);
-  for (size_t i = 0; i < n; ++i) std::printf("%s%.9g", i ? ", " : "", double(v[i]));
+  for (size_t i = 0; i < n; ++i) std::printf("%s%s", i ? ", " : "", tools::json_number(double(v[i])).c_str());
   std::printf("]");
 }
 
@@ -33,7 +33,8 @@ void print_store(const std::string& gea, int nt_file) {
   std::vector<uint32_t> geometry;
   const int words = st.read_sub_records(model::kModelRecord, model::kGeometryKey, geometry);
   if (words >= 4) {
-    std::printf("\"triangles\": %.9g, \"geometry_floats\": %d", double(base::bits_float(geometry[2])), words);
+    std::printf("\"triangles\": %s, \"geometry_floats\": %d",
+                tools::json_number(double(base::bits_float(geometry[2]))).c_str(), words);
   } else {
     std::printf("\"geometry\": null");
   }
@@ -52,7 +53,7 @@ void print_store(const std::string& gea, int nt_file) {
   print_floats("\"light\"", s.light.data(), 3);
   std::printf(", ");
   print_floats("\"background\"", s.background.data(), 3);
-  std::printf(", \"display_scale\": %.9g}", double(s.display_scale));
+  std::printf(", \"display_scale\": %s}", tools::json_number(double(s.display_scale)).c_str());
   // The stored count when it is one an int holds (not NaN, negative or huge); else the file's.
   const float stored = words >= 4 ? base::bits_float(geometry[2]) : -1.0f;
   const int nt = stored >= 0.0f && stored < 1.0e9f ? int(stored) : nt_file;
@@ -76,6 +77,12 @@ void print_store(const std::string& gea, int nt_file) {
 int run(const std::vector<std::string>& args) {
   if (args.size() != 1 || base::lower_extension_of(args[0]) != "tri") return 125;
   const std::string& path = args[0];
+  if (const std::string problem = tools::input_file_problem(path); !problem.empty()) {
+    std::printf("{\"file\": %s, \"error\": %s}\n", tools::json_string(path).c_str(),
+                tools::json_string(problem).c_str());
+    std::fprintf(stderr, "qortool info: %s: %s\n", path.c_str(), problem.c_str());
+    return 1;
+  }
   base::Result<model::TriFile> read = model::read_tri_file(path);
   if (!read) {
     // The same reason the program puts in its status line when the open fails.

@@ -1,14 +1,36 @@
 // qor: the application. Creates the frame, then runs the program's own loop,
 // which never returns: the program ends through platform::exit_process.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/wiring.h"
 #include "platform/app.h"
+#include "platform/dialogs.h"
 #include "platform/frame.h"
 #include "shell/options.h"
+#include "shell/program_folder.h"
 #include "shell/shell.h"
+
+namespace {
+
+// A batch file named on the command line that cannot be used ends the program
+// before it starts: headless nobody could step in, and on a screen a session
+// that silently neither plays nor records is worse than a clear refusal.
+void refuse_unusable_batch(const shell::Options& options) {
+  std::error_code ec;
+  const std::string tour = shell::program_file(shell::find_program_folder(), shell::kTourFile);
+  const std::string problem = shell::batch_problem(options, tour, std::filesystem::current_path(ec).string());
+  if (problem.empty()) return;
+  std::fprintf(stderr, "qor: %s\n", problem.c_str());
+  if (!platform::is_headless())
+    platform::message_box({"QOR", problem, platform::Buttons::kOk, platform::Icon::kError});
+  platform::exit_process(shell::kExitBatch);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,12 +44,13 @@ int main(int argc, char** argv) {
   if (!options.errors.empty()) {
     for (const std::string& e : options.errors) std::fprintf(stderr, "qor: %s\n", e.c_str());
     std::fputs(shell::usage_text(), stderr);
-    return 2;
+    return shell::kExitUsage;
   }
   if (!platform::create_application(argc, argv)) {
     std::fprintf(stderr, "qor: the main window could not be created\n");
-    return 1;
+    return shell::kExitNoWindow;
   }
+  refuse_unusable_batch(options);
   platform::set_snapshot_path(options.snapshot);
   app::install_subsystems();
   if (!options.document.empty()) platform::open_document_through_frame(options.document);

@@ -73,8 +73,10 @@ void set_snapshot_path(const std::string& path) { snapshot_path() = path; }
 void add_exit_hook(std::function<void()> hook) { exit_hooks().push_back(std::move(hook)); }
 
 void exit_process(int code) {
-  if (!snapshot_path().empty() && !write_snapshot(snapshot_path()))
+  if (!snapshot_path().empty() && !write_snapshot(snapshot_path())) {
     std::fprintf(stderr, "qor: could not write the snapshot %s\n", snapshot_path().c_str());
+    if (code == 0) code = kExitSnapshotFailed;
+  }
   auto& hooks = exit_hooks();
   while (!hooks.empty()) {
     auto hook = std::move(hooks.back());

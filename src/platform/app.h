@@ -21,6 +21,10 @@ bool is_headless();
 // Whether create_application made a frame.
 bool has_frame();
 
+// Exit code of a run whose --snapshot PNG could not be written (when the run
+// itself would have ended with 0).
+inline constexpr int kExitSnapshotFailed = 4;
+
 // Remembers where exit_process writes a PNG of the view surface.
 void set_snapshot_path(const std::string& path);
 
@@ -32,7 +36,8 @@ bool write_snapshot(const std::string& path);
 void add_exit_hook(std::function<void()> hook);
 
 // Ends the process: writes the snapshot (before anything is released), runs the
-// exit hooks, flushes the standard streams and exits with `code`.
+// exit hooks, flushes the standard streams and exits with `code` (with
+// kExitSnapshotFailed instead of 0 when the snapshot could not be written).
 [[noreturn]] void exit_process(int code);
 
 }  // namespace platform

@@ -76,7 +76,7 @@ int os_kind() { return kOsKindOther; }
 
 bool start_launcher(const std::string& program) {
   const std::string& folder = core::state().shell.program_folder;
-  return platform::start_program(program_file(folder, program), {}, folder);
+  return platform::start_program(launcher_path(folder, program), {}, folder);
 }
 
 int main_loop(std::string& name, int creation) {

@@ -1,8 +1,52 @@
 #include "shell/options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "base/paths.h"
 
 namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why `path` cannot be read as a batch file, or "".
+std::string unreadable(const std::string& path) {
+  if (path.size() > base::kMaxPath) return "the path is longer than 255 characters";
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) return "no such file";
+  if (ec) return ec.message();
+  if (st.type() == fs::file_type::directory) return "a folder, not a file";
+  if (st.type() != fs::file_type::regular) return "not a regular file";
+  if (!std::ifstream(path, std::ios::binary)) return std::strerror(errno);
+  return {};
+}
+
+// Why a new batch file cannot be written at `path`, or "". The recording is
+// written at the end through a temporary beside it, so its folder must take new files.
+std::string unwritable(const std::string& path) {
+  if (path.size() > base::kMaxPath) return "the path is longer than 255 characters";
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return "a folder, not a file";
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::file_status st = fs::status(folder, ec);
+  if (st.type() == fs::file_type::not_found) return "the folder " + folder.string() + " does not exist";
+  if (ec) return folder.string() + ": " + ec.message();
+  if (st.type() != fs::file_type::directory) return folder.string() + " is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder " + folder.string() + ": " + std::strerror(errno);
+  return {};
+}
+
+}  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
   Options o;
@@ -10,7 +54,7 @@ Options parse_options(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
       if (i + 1 < args.size()) out = args[++i];
-      else o.errors.push_back(a + " needs a value");
+      if (out.empty()) o.errors.push_back(a + " needs a value");
     };
     if (a == "--snapshot") {
       value(o.snapshot);
@@ -37,6 +81,31 @@ Options parse_options(const std::vector<std::string>& args) {
   }
   if (!o.play.empty() && !o.record.empty()) o.errors.push_back("--play and --record exclude each other");
   return o;
+}
+
+std::string batch_problem(const Options& options, const std::string& tour_file, const std::string& tour_folder) {
+  if (options.tour) {
+    if (std::string why = unreadable(tour_file); !why.empty()) return "cannot play the tour " + tour_file + ": " + why;
+    std::string missing;
+    for (const char* name : kTourInputs) {
+      std::error_code ec;
+      if (fs::is_regular_file(fs::path(tour_folder) / name, ec)) continue;
+      missing += (missing.empty() ? "" : ", ") + std::string(name);
+    }
+    if (!missing.empty())
+      return "the tour opens " + missing + " from the current folder (" + tour_folder +
+             "), which does not hold them; copy them there from the samples";
+    return {};
+  }
+  if (!options.play.empty()) {
+    if (std::string why = unreadable(options.play); !why.empty())
+      return "cannot play the batch file " + options.play + ": " + why;
+  }
+  if (!options.record.empty()) {
+    if (std::string why = unwritable(options.record); !why.empty())
+      return "cannot record into " + options.record + ": " + why;
+  }
+  return {};
 }
 
 const char* usage_text() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app.h"
+
 namespace shell {
 
 struct Options {
@@ -21,5 +23,21 @@ Options parse_options(const std::vector<std::string>& args);
 
 // The usage text printed for --help and bad arguments.
 const char* usage_text();
+
+// Exit codes of qor besides 0 (ended normally).
+inline constexpr int kExitNoWindow = 1;      // the main window could not be created
+inline constexpr int kExitUsage = 2;         // bad command line
+inline constexpr int kExitBatch = 3;         // a batch file cannot be used, or playback cannot go on headless
+inline constexpr int kExitSnapshot = platform::kExitSnapshotFailed;  // the --snapshot PNG could not be written
+
+// The files the shipped tour opens from the current folder (copies of the
+// sample car and the dusk picture).
+inline constexpr const char* kTourInputs[] = {"car.tri", "dusk.bmp"};
+
+// Why the batch file, or the tour, that the options name cannot be used, as one
+// line for the user ("cannot play the batch file x: no such file"); "" when it
+// can or when no batch file is named. tour_file is the tour batch file's path,
+// tour_folder the folder the tour plays in (the current folder).
+std::string batch_problem(const Options& options, const std::string& tour_file, const std::string& tour_folder);
 
 }  // namespace shell

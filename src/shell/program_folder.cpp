@@ -15,6 +15,20 @@ fs::path program_folder_for(const fs::path& exe_folder) {
   return exe_folder;
 }
 
+fs::path launcher_folder_for(const fs::path& exe_folder) {
+  std::error_code ec;
+  fs::path libexec = exe_folder.parent_path() / "libexec" / "qor";
+  if (fs::is_directory(libexec, ec)) return libexec;
+  return exe_folder;
+}
+
+std::string launcher_path(const std::string& program_folder, const std::string& name) {
+  std::error_code ec;
+  const std::string beside = program_file(program_folder, name);
+  if (fs::is_regular_file(beside, ec)) return beside;
+  return (launcher_folder_for(base::executable_folder()) / name).string();
+}
+
 std::string find_program_folder() {
   std::string folder = program_folder_for(base::executable_folder()).string();
   if (folder.empty() || folder.back() != '/') folder += '/';

@@ -1,5 +1,8 @@
 // The program folder: where the shipped data files (welcome picture and sound,
 // tour batch file, web-page template, placeholder model) are found.
+// Installed, the layout under the prefix is bin/ (qor, qortool), share/qor/ (the
+// program folder) and libexec/qor/ (the launchers); in a build tree all of them
+// sit in one folder.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +13,14 @@ namespace shell {
 // The data folder for an executable in exe_folder: <prefix>/share/qor when the
 // program is installed beside one, else the executable's own folder (a build tree).
 std::filesystem::path program_folder_for(const std::filesystem::path& exe_folder);
+
+// The folder of the helper programs (the launchers) for an executable in
+// exe_folder: <prefix>/libexec/qor when installed beside one, else exe_folder.
+std::filesystem::path launcher_folder_for(const std::filesystem::path& exe_folder);
+
+// The path of the launcher `name`: in the program folder when it is there (a
+// build tree), else in the launcher folder of the running executable.
+std::string launcher_path(const std::string& program_folder, const std::string& name);
 
 // Finds the program folder of the running executable, with a trailing '/'.
 // The current folder plays no part.

@@ -10,6 +10,7 @@
 #include "image/image_file.h"
 #include "support/file_size_limit.h"
 #include "test_files.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -340,6 +341,7 @@ const SuiteFile kSuite[] = {
 };
 
 TEST(ImageBmpSuite, EveryFileIsReadOrRefusedCleanly) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   for (const SuiteFile& f : kSuite) {
     SCOPED_TRACE(f.name);
     std::optional<Picture> pic = image::read_image_file(testdata(f.name));
@@ -363,6 +365,7 @@ TEST(ImageBmpSuite, EveryFileIsReadOrRefusedCleanly) {
 }
 
 TEST(ImageBmpSuite, KnownPixelValues) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   auto rgb24 = image::read_image_file(testdata("bmpsuite/g/rgb24.bmp"));
   auto vgl = image::read_image_file(testdata("vgl_6434_0018a.bmp"));
   ASSERT_TRUE(rgb24 && vgl);
@@ -374,6 +377,7 @@ TEST(ImageBmpSuite, KnownPixelValues) {
 }
 
 TEST(ImageBmpSuite, ThirtyTwoBitAndPalettedTwinsMatchThe24BitPicture) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   auto want = image::read_image_file(testdata("bmpsuite/g/rgb24.bmp"));
   ASSERT_TRUE(want);
   for (const char* twin : {"bmpsuite/g/rgb32.bmp", "bmpsuite/q/rgb32fakealpha.bmp", "bmpsuite/q/rgb24largepal.bmp"}) {
@@ -384,6 +388,7 @@ TEST(ImageBmpSuite, ThirtyTwoBitAndPalettedTwinsMatchThe24BitPicture) {
 }
 
 TEST(ImageBmpSuite, Real24BitFilesWriteBackByteForByte) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   for (const char* name : {"vgl_6434_0018a.bmp", "bmpsuite/g/rgb24.bmp", "bmpsuite/q/rgb24largepal.bmp"}) {
     std::vector<uint8_t> file = read_bytes(testdata(name));
     auto pic = image::parse_bmp(file);
@@ -395,6 +400,7 @@ TEST(ImageBmpSuite, Real24BitFilesWriteBackByteForByte) {
 }
 
 TEST(ImageBmpSuite, TruncatedRealFileKeepsItsRows) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   std::vector<uint8_t> file = read_bytes(testdata("bmpsuite/g/rgb24.bmp"));
   auto full = image::parse_bmp(file);
   const size_t stride = image::row_stride(127);

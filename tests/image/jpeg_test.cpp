@@ -9,6 +9,7 @@
 #include "image/image_file.h"
 #include "image/jpeg_reader.h"
 #include "test_files.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ const GoodJpeg kGood[] = {
 };
 
 TEST(ImageJpegSuite, GoodFilesDecodeLikeLibjpegItself) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   MessageLog log;
   for (const GoodJpeg& g : kGood) {
     SCOPED_TRACE(g.name);
@@ -97,6 +99,7 @@ TEST(ImageJpegSuite, GoodFilesDecodeLikeLibjpegItself) {
 }
 
 TEST(ImageJpegSuite, ProgressiveFileDecodesToTheSamePixelsAsItsBaselineTwin) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   auto baseline = image::read_image_file(testdata("testorig.jpg"));
   auto progressive = image::read_image_file(testdata("testprog.jpg"));
   ASSERT_TRUE(baseline && progressive);
@@ -104,6 +107,7 @@ TEST(ImageJpegSuite, ProgressiveFileDecodesToTheSamePixelsAsItsBaselineTwin) {
 }
 
 TEST(ImageJpegSuite, GreyscaleBecomesGreyColourPixels) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   auto pic = image::read_image_file(testdata("jpg-gray.jpg"));
   ASSERT_TRUE(pic);
   int distinct = 0;
@@ -119,6 +123,7 @@ TEST(ImageJpegSuite, GreyscaleBecomesGreyColourPixels) {
 }
 
 TEST(ImageJpegSuite, UnsupportedFilesAreRefusedWithMessage73) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   for (const char* name : {"jpg-cmyk-1.jpg", "testorig12.jpg"}) {
     MessageLog log;
     EXPECT_FALSE(image::read_image_file(testdata(name))) << name;
@@ -133,6 +138,7 @@ TEST(ImageJpeg, MissingFileGivesNoPictureAndNoMessage) {
 }
 
 TEST(ImageJpeg, FileThatEndsEarlyStillDecodesItsTopRows) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   Reference full = reference_decode(file);
   file.resize(file.size() / 2);
@@ -149,6 +155,7 @@ TEST(ImageJpeg, FileThatEndsEarlyStillDecodesItsTopRows) {
 }
 
 TEST(ImageJpeg, GarbageAndEmptyDataAreRefused) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   const std::vector<std::vector<uint8_t>> cases = {
       {},
@@ -161,6 +168,7 @@ TEST(ImageJpeg, GarbageAndEmptyDataAreRefused) {
 }
 
 TEST(ImageJpeg, SidesBeyondTheLimitAreRefused) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   std::vector<uint8_t> file = read_bytes(testdata("testorig.jpg"));
   EXPECT_TRUE(image::decode_jpeg(file, 227));
   EXPECT_FALSE(image::decode_jpeg(file, 226));

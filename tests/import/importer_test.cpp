@@ -15,6 +15,7 @@
 #include "message_log.h"
 #include "model/tri_file.h"
 #include "support/file_size_limit.h"
+#include "support/testdata.h"
 
 namespace import {
 namespace {
@@ -173,6 +174,7 @@ TEST(Importer, TextureAndColourBlocksInTextureModesOnly) {
 // Triangle counts from reading each file: the IndexedFaceSets outside PROTO
 // bodies, fanned, with USE'd geometry and groups counted once per use.
 TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   // extent: the largest extent after import, 5 unless the scene already measured 1 to 5.
   struct Case {
     const char* file;
@@ -218,6 +220,33 @@ TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
     }
   }
   EXPECT_TRUE(log.codes.empty());
+}
+
+// The shipped VRML samples wind every face counter-clockwise seen from outside,
+// so each face is lit from outside (a face wound inward draws black). Both
+// samples are convex enough that "outside" is away from the vertex mean.
+TEST(Importer, ShippedSamplesFaceOutward) {
+  for (const char* sample : {"house.wrl", "crate.wrl"}) {
+    SCOPED_TRACE(sample);
+    std::vector<uint8_t> text;
+    ASSERT_TRUE(base::read_file(std::string(QOR_SOURCE_DIR) + "/samples/" + sample, text));
+    ConvertedModel m;
+    ASSERT_EQ(convert_vrml(std::string(text.begin(), text.end()), kModeStandard, m), ConvertStatus::kOk);
+    ASSERT_GT(m.indices.size(), 0u);
+    double centre[3] = {0, 0, 0};
+    const size_t nv = m.xyz.size() / 3;
+    for (size_t i = 0; i < m.xyz.size(); ++i) centre[i % 3] += m.xyz[i] / double(nv);
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      const float* a = &m.xyz[3 * size_t(m.indices[t])];
+      const float* b = &m.xyz[3 * size_t(m.indices[t + 1])];
+      const float* c = &m.xyz[3 * size_t(m.indices[t + 2])];
+      const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      double outward = 0;
+      for (int k = 0; k < 3; ++k) outward += n[k] * ((a[k] + b[k] + c[k]) / 3.0 - centre[k]);
+      EXPECT_GT(outward, 0) << "triangle " << t / 3;
+    }
+  }
 }
 
 TEST(Importer, Vrml1FileIsRefusedAndWritesNothing) {

@@ -13,6 +13,7 @@
 #include "model/model_open.h"
 #include "model/model_record.h"
 #include "store/record_store.h"
+#include "support/testdata.h"
 
 namespace import {
 namespace {
@@ -55,6 +56,7 @@ TEST(TexturePath, UrlsResolveInsideTheModelFolder) {
 }
 
 TEST_F(TexturePass, FileCheckAcceptsOnlyBmpOrJpgWith24Bits) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   picture("testorig.jpg", "wood.jpg");
   picture("bmpsuite/g/pal8.bmp", "grey.bmp");
   {
@@ -81,6 +83,7 @@ TEST_F(TexturePass, FileCheckAcceptsOnlyBmpOrJpgWith24Bits) {
 }
 
 TEST_F(TexturePass, ImportedBlocksBecomeTheTextureRecord) {
+  QOR_SKIP_WITHOUT_TESTDATA();
   picture("testorig.jpg", "wood.jpg");
   const std::string wrl = folder() + "m.wrl";
   const std::string text =

@@ -127,7 +127,11 @@ TEST_F(MessagesTest, BlockingGetSleepsUntilARecordArrives) {
 TEST(ProgramExit, CloseRequestEndsTheProgramWithExitCodeZeroAndASnapshot) {
   std::string dir = qortest::temp_folder("exit");
   std::string png = dir + "/last.png";
-  std::string cmd = std::string("QT_QPA_PLATFORM=offscreen ") + QOR_BIN_DIR + "/qor --tour --snapshot " + png +
+  // The tour plays on copies of the sample car and picture in the current folder.
+  const std::string samples = std::string(QOR_SOURCE_DIR) + "/samples";
+  std::filesystem::copy_file(samples + "/car.tri", dir + "/car.tri");
+  std::filesystem::copy_file(samples + "/backgrounds/dusk.bmp", dir + "/dusk.bmp");
+  std::string cmd = "cd " + dir + " && QT_QPA_PLATFORM=offscreen " + QOR_BIN_DIR + "/qor --tour --snapshot " + png +
                     " >/dev/null 2>&1";
   int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));

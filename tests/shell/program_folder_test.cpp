@@ -32,6 +32,21 @@ TEST(ProgramFolder, InstalledProgramsUseTheShareFolder) {
   EXPECT_EQ(shell::program_folder_for(root / "bin"), root / "share" / "qor");
 }
 
+TEST(ProgramFolder, InstalledProgramsStartTheirLaunchersFromLibexec) {
+  fs::path root = qortest::temp_folder("installed-launchers");
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "share" / "qor");
+  EXPECT_EQ(shell::launcher_folder_for(root / "bin"), root / "bin");
+  fs::create_directories(root / "libexec" / "qor");
+  EXPECT_EQ(shell::launcher_folder_for(root / "bin"), root / "libexec" / "qor");
+  // In a build tree the launchers sit in the program folder, beside the executable.
+  const std::string build_tree = base::executable_folder().string() + "/";
+  EXPECT_EQ(shell::launcher_path(build_tree, "qormodel"), build_tree + "qormodel");
+  // Installed, the program folder holds data only: the launcher comes from the executable's launcher folder.
+  EXPECT_EQ(shell::launcher_path((root / "share" / "qor").string() + "/", "qormodel"),
+            (base::executable_folder() / "qormodel").string());
+}
+
 TEST(ProgramFolder, FilesAreFoundWithoutRegardToCaseInLongFolders) {
   // Far beyond the 255 characters of a Windows path buffer.
   fs::path folder = qortest::temp_folder("case");

@@ -45,6 +45,8 @@ QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
   pid_t pid = fork();
   if (pid == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A run that hangs is ended (SIGALRM survives exec) rather than stalling the suite.
+    alarm(300);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 2);
@@ -158,6 +160,55 @@ TEST(Program, TheTourPlaysByItself) {
   auto dusk = [](platform::Rgb c) { return c.r > c.g + 40 || c.b > c.g + 30; };
   EXPECT_GT(qortest::png_share(png, car_grey), 0.05);
   EXPECT_GT(qortest::png_share(png, dusk), 0.15);
+}
+
+// A batch file or tour named on the command line that cannot be used ends the
+// run at once with exit code 3 and one line that says why; nothing waits for input.
+TEST(Program, UnusableBatchFilesEndWithCode3AndSayWhy) {
+  std::string dir = qortest::temp_folder("unusable");
+  std::ofstream(dir + "/notes.txt") << "x";
+  fs::create_directories(dir + "/empty");
+  fs::create_directories(dir + "/half");
+  fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/car.tri", dir + "/half/car.tri");
+  const struct Case {
+    std::vector<std::string> args;
+    const char* folder;  // the current folder, under dir
+    const char* reason;
+  } cases[] = {
+      {{"--play", "absent.txt"}, "", "cannot play the batch file absent.txt: no such file"},
+      {{"--play", dir}, "", "a folder, not a file"},
+      {{"--play", "/dev/null"}, "", "not a regular file"},
+      {{"--play", "notes.txt/run.txt"}, "", "no such file"},
+      {{"--play", std::string(300, 'p')}, "", "longer than 255 characters"},
+      {{"--record", "missing/run.txt"}, "", "cannot record into missing/run.txt: the folder missing does not exist"},
+      {{"--record", "notes.txt/run.txt"}, "", "notes.txt is not a folder"},
+      {{"--record", "empty"}, "", "a folder, not a file"},
+      {{"--tour"}, "/empty", "the tour opens car.tri, dusk.bmp from the current folder"},
+      {{"--tour"}, "/half", "the tour opens dusk.bmp from the current folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1].substr(0, 40) : c.folder));
+    QorRun r = run_qor(c.args, dir + c.folder);
+    EXPECT_EQ(r.exit_code, 3) << r.log;
+    EXPECT_NE(r.log.find(c.reason), std::string::npos) << r.log;
+    EXPECT_EQ(count_of(r.log, "qor: "), 1u) << r.log;  // one line of ours among Qt's notes
+  }
+  // Nothing was recorded or created on the way.
+  EXPECT_FALSE(fs::exists(dir + "/empty/car.gea"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/empty"), fs::directory_iterator()), 1);  // qor.log
+}
+
+// The run itself ends normally, but its snapshot cannot be written: the exit
+// code says so.
+TEST(Program, ASnapshotThatCannotBeWrittenGivesExitCode4) {
+  std::string dir = qortest::temp_folder("snapshot");
+  std::string batch = write_batch(dir, "< 10 10 \x07 >\r");
+  for (const std::string& png : {dir + "/missing/out.png", dir}) {
+    SCOPED_TRACE(png);
+    QorRun r = run_qor({"--play", batch, "--batch-delay", "0", "--snapshot", png}, dir);
+    EXPECT_EQ(r.exit_code, 4) << r.log;
+    EXPECT_NE(r.log.find("could not write the snapshot " + png), std::string::npos) << r.log;
+  }
 }
 
 // In this process: start as `qor --record FILE` would, click items 6 and 7 of

@@ -1,0 +1,200 @@
+// qortool run as a separate process: what it refuses, the one line that says why,
+// and JSON that stays valid UTF-8 whatever bytes a name or file holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tool_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs bin/qortool with args (an argument vector, no shell) in `cwd`.
+ToolRun run_qortool(const std::vector<std::string>& args, const fs::path& cwd) {
+  const fs::path out = cwd / "qortool.out", err = cwd / "qortool.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::string exe = std::string(QOR_BIN_DIR) + "/qortool";
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ToolRun r;
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.out = read_all(out);
+  r.err = read_all(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+fs::path fresh_folder(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("qor-tool-" + std::to_string(getpid()) + "-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// A model file: float32 NV, NX, NT, version 1; the vertices; uint16 indices.
+std::string tri_bytes(const std::vector<float>& xyz, const std::vector<uint16_t>& indices) {
+  std::string b;
+  auto put = [&](const void* p, size_t n) { b.append(static_cast<const char*>(p), n); };
+  const float head[4] = {float(xyz.size() / 3), 0.0f, float(indices.size() / 3), 1.0f};
+  put(head, sizeof head);
+  put(xyz.data(), xyz.size() * sizeof(float));
+  put(indices.data(), indices.size() * sizeof(uint16_t));
+  return b;
+}
+
+// Every refusal: a non-zero exit code, exactly one line on standard error that
+// names the reason, and no file written or changed.
+TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
+  const fs::path dir = fresh_folder("refusals");
+  const std::string photo = read_all(fs::path(QOR_SOURCE_DIR) / "samples" / "crate.bmp");
+  ASSERT_FALSE(photo.empty());
+  write_bytes(dir / "photo.bmp", photo);
+  write_bytes(dir / "kept.bmp", "not to be replaced");
+  fs::create_symlink(dir / "photo.bmp", dir / "alias.bmp");
+  fs::create_directories(dir / "folder.gea");
+  fs::create_directories(dir / "folder.bmp");
+  write_bytes(dir / "notes.txt", "text");
+  write_bytes(dir / "house.wrl", "#VRML V2.0 utf8\n");
+
+  const struct Case {
+    std::vector<std::string> args;
+    const char* reason;  // part of the one line on standard error
+  } cases[] = {
+      {{"image", "photo.bmp", "photo.bmp"}, "is the input file"},
+      {{"image", "photo.bmp", "photo.bmp", "--force"}, "is the input file"},
+      {{"image", "photo.bmp", "alias.bmp", "--force"}, "is the input file"},
+      {{"image", "photo.bmp", "out.jpg"}, "must end in .bmp"},
+      {{"image", "photo.bmp", "out"}, "must end in .bmp"},
+      {{"image", "photo.bmp", "kept.bmp"}, "already exists; add --force"},
+      {{"image", "photo.bmp", "folder.bmp", "--force"}, "a folder"},
+      {{"image", "photo.bmp", "missing/out.bmp"}, "folder missing does not exist"},
+      {{"image", "absent.bmp", "out.bmp"}, "absent.bmp: no such file"},
+      {{"image", "folder.gea", "out.bmp"}, "a folder, not a file"},
+      {{"image", "notes.txt", "out.bmp"}, "not a picture the program reads"},
+      {{"info", "folder.gea"}, "Is a directory"},
+      {{"info", "absent.tri"}, "no such file"},
+      {{"info", "notes.txt"}, "takes FILE.tri, FILE.gea"},
+      {{"info"}, "takes FILE.tri, FILE.gea"},
+      {{"import", "house.wrl", "--out", "missing"}, "--out missing: no such folder"},
+      {{"import", "house.wrl", "--out", "notes.txt"}, "not a folder"},
+      {{"import", "absent.wrl"}, "absent.wrl: no such file"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+  };
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ToolRun r = run_qortool(c.args, dir);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(read_all(dir / "photo.bmp"), photo);
+    EXPECT_EQ(read_all(dir / "kept.bmp"), "not to be replaced");
+  }
+}
+
+TEST(Qortool, ImageReplacesAnExistingFileOnlyWithForce) {
+  const fs::path dir = fresh_folder("force");
+  fs::copy_file(fs::path(QOR_SOURCE_DIR) / "samples" / "crate.bmp", dir / "photo.bmp");
+  ToolRun first = run_qortool({"image", "photo.bmp", "copy.BMP"}, dir);
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_EQ(read_all(dir / "copy.BMP"), read_all(dir / "photo.bmp"));
+  write_bytes(dir / "copy.BMP", "old");
+  ToolRun again = run_qortool({"image", "photo.bmp", "copy.BMP", "--size", "8x8", "--force"}, dir);
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(read_all(dir / "copy.BMP").substr(0, 2), "BM");
+  EXPECT_EQ(read_all(dir / "copy.BMP").size(), 54u + 8 * 8 * 3);
+}
+
+TEST(JsonString, InvalidBytesBecomeReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xA5\""},  // é € 🎥 kept
+      {"caf\xE9", "\"caf" + r + "\""},                      // a Latin-1 byte
+      {"\xFF\xFE", "\"" + r + r + "\""},                    // bytes that never occur in UTF-8
+      {"\x80x", "\"" + r + "x\""},                          // a stray continuation byte
+      {"\xC0\xAF", "\"" + r + r + "\""},                    // an overlong '/'
+      {"\xED\xA0\x80", "\"" + r + r + r + "\""},            // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", "\"" + r + r + r + r + "\""},    // beyond U+10FFFF
+      {"end\xE2\x82", "\"end" + r + r + "\""},              // a sequence cut short
+      {std::string("q\"\\\n\t\x01\x7F", 7), "\"q\\\"\\\\\\n\\t\\u0001\\u007f\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tools::json_string(c.in), c.out) << c.in;
+}
+
+TEST(JsonNumber, ValuesJsonCannotHoldBecomeNull) {
+  EXPECT_EQ(tools::json_number(1.5), "1.5");
+  EXPECT_EQ(tools::json_number(-0.25), "-0.25");
+  EXPECT_EQ(tools::json_number(std::numeric_limits<double>::quiet_NaN()), "null");
+  EXPECT_EQ(tools::json_number(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(tools::json_number(-std::numeric_limits<double>::infinity()), "null");
+}
+
+// A model whose file name is not UTF-8 and whose coordinates hold NaN and
+// infinity: the output still parses as JSON.
+TEST(Qortool, InfoPrintsValidJsonWhateverTheBytes) {
+  const fs::path dir = fresh_folder("json");
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::string name = "mod\xE8le\xFF.tri";
+  write_bytes(dir / name, tri_bytes({0, 0, 0, 1, nan, 0, 0, 1, inf}, {0, 1, 2}));
+  ToolRun r = run_qortool({"info", name}, dir);
+  QJsonParseError error{};
+  QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << r.out;
+  EXPECT_EQ(doc.object().value("file").toString(), QString::fromUtf8("mod\xEF\xBF\xBDle\xEF\xBF\xBD.tri"));
+}
+
+}  // namespace
