@@ -107,6 +107,11 @@ void abort_menus(int request) {
   request_redraw();
 }
 
+// The detail of message 101 when the desktop's opener cannot be started for `what`.
+std::string opener_missing(const std::string& what) {
+  return std::string("The desktop opener (") + platform::kDesktopOpener + ") cannot be started for " + what;
+}
+
 // Stop, Skip and Pause: the player also drops its texture count and transparency list.
 void movie_request(int& field, int value) {
   field = value;
@@ -162,11 +167,18 @@ void handle_command(int id) {
 bool open_help_contents() {
   const std::filesystem::path page = std::filesystem::path(core::state().shell.program_folder) / kHelpPage;
   std::error_code ec;
-  if (core::state().shell.program_folder.empty() || !std::filesystem::is_regular_file(page, ec)) return false;
-  return platform::open_with_desktop(page.string());
+  const bool present = !core::state().shell.program_folder.empty() && std::filesystem::is_regular_file(page, ec);
+  if (present && platform::open_with_desktop(page.string())) return true;
+  ui::show_message(ui::kMessageMissingFile, present ? opener_missing(page.string()) : page.string());
+  return false;
 }
 
-bool open_maker_site() { return platform::open_with_desktop(maker_site()); }
+bool open_maker_site() {
+  const std::string site = maker_site();
+  if (platform::open_with_desktop(site)) return true;
+  ui::show_message(ui::kMessageMissingFile, opener_missing(site));
+  return false;
+}
 
 std::string maker_site() {
   const std::string site = platform::profile_string(kWebSection, kMakerSiteKey, kDefaultMakerSite);

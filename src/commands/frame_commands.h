@@ -40,11 +40,12 @@ inline constexpr const char* kDefaultMakerSite = "https://qor.example.org/";
 void handle_command(int id);
 
 // "Contents": opens the help page of the program folder with the desktop's
-// opener; false (nothing happens) when the page is not there.
+// opener; when the page is not there or the opener cannot start, message 101
+// names what is missing and the result is false.
 bool open_help_contents();
 
 // "ZUN 3D Website": opens the maker's web page (a profile setting) with the
-// desktop's opener, never through a shell.
+// desktop's opener, never through a shell; message 101 when the opener cannot start.
 bool open_maker_site();
 
 // The maker's web page: the profile setting, else the default address.

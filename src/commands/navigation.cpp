@@ -1,9 +1,12 @@
 #include "commands/navigation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "commands/commands_hooks.h"
+#include "commands/frame_commands.h"
 #include "core/state.h"
 #include "model/model_record.h"
 #include "platform/messages.h"
@@ -56,6 +59,10 @@ render::ViewState& view() { return core::state().view; }
 CommandsState& cs() { return core::state().commands; }
 
 bool model_open() { return uis().model_open != 0; }
+
+bool all_finite(std::span<const float> values) {
+  return std::all_of(values.begin(), values.end(), [](float f) { return std::isfinite(f); });
+}
 
 // Draws the scene as it stands: the textured frame when textures are in use,
 // else the model's display lists as they are.
@@ -175,11 +182,17 @@ void zoom_loop() {
   platform::move_model_window(render::kModelWindowMargin, render::kModelWindowMargin);
   begin_loop();
   render::ViewState& v = view();
+  // A scale that would overflow (or vanish) stays where it is: thousands of
+  // steps one way must not leave a view that is no longer a number.
+  auto scale_by = [&v](float factor) {
+    const float scaled = v.model_scale * factor;
+    if (std::isfinite(scaled) && scaled >= std::numeric_limits<float>::min()) v.model_scale = scaled;
+  };
   // Pointer moves up (or level) zoom in, down zoom out.
-  run_loop([&v](int, int dy) { v.model_scale *= dy <= 0 ? kZoomDragIn : kZoomDragOut; },
-           [&v](int key) {
-             if (key == platform::kVkLeft || key == platform::kVkDown) v.model_scale *= kZoomKeyOut;
-             else if (key == platform::kVkUp || key == platform::kVkRight) v.model_scale *= kZoomKeyIn;
+  run_loop([&scale_by](int, int dy) { scale_by(dy <= 0 ? kZoomDragIn : kZoomDragOut); },
+           [&scale_by](int key) {
+             if (key == platform::kVkLeft || key == platform::kVkDown) scale_by(kZoomKeyOut);
+             else if (key == platform::kVkUp || key == platform::kVkRight) scale_by(kZoomKeyIn);
            });
   end_loop();
 }
@@ -308,6 +321,8 @@ void restore_view() {
   if (m.store->read_sub_records(model::kModelRecord, model::kViewKey, std::span<float>(rotation)) !=
       int(rotation.size()))
     return;
+  // A damaged store may hold values that are no numbers: those give the defaults.
+  if (!all_finite(rotation)) rotation = model::default_view();
   render::ViewState& v = view();
   auto& saved = cs().saved_view;
   v.rotation = rotation;
@@ -315,10 +330,14 @@ void restore_view() {
   v.pan = {};
   std::fill(saved.begin() + 12, saved.begin() + 15, 0.0f);
   std::array<float, 3> pan{};
-  if (m.store->read_sub_records(model::kModelRecord, model::kOffsetKey, std::span<float>(pan)) == int(pan.size()))
+  if (m.store->read_sub_records(model::kModelRecord, model::kOffsetKey, std::span<float>(pan)) == int(pan.size()) &&
+      all_finite(pan))
     v.pan = pan;
   v.model_scale = m.default_scale;
   saved[15] = m.default_scale;
+  // The restored view shows at once, and the waiting menu draws its overlay again over it.
+  if (platform::model_window_exists()) draw_scene();
+  uis().redraw_request = kRedrawRequestCommand;
 }
 
 void save_view() {

@@ -1,5 +1,6 @@
 #include "model/model_record.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,12 +11,19 @@ namespace model {
 
 namespace {
 
-// Reads entry key of the model record into out when it holds at least out.size() floats.
+// Reads entry key of the model record into out when it holds at least out.size()
+// floats, all of them numbers: an infinite or undefined value (a damaged store,
+// or one written before such values were refused) counts as no entry, so the
+// setting takes its default instead of making the model vanish for good.
 template <size_t N>
 bool read_entry(store::RecordStore& st, int32_t key, std::array<float, N>& out) {
   std::vector<uint32_t> words;
   if (st.read_sub_records(kModelRecord, key, words) < int(N) || words.size() < N) return false;
-  for (size_t i = 0; i < N; ++i) std::memcpy(&out[i], &words[i], 4);
+  std::array<float, N> read{};
+  for (size_t i = 0; i < N; ++i) std::memcpy(&read[i], &words[i], 4);
+  for (float f : read)
+    if (!std::isfinite(f)) return false;
+  out = read;
   return true;
 }
 

@@ -37,8 +37,9 @@ std::array<float, 12> default_view();
 // flag is left as it is.
 void apply_default_settings(ModelSettings& settings);
 
-// Reads entries 2-10 of the model record into settings; a missing (or short) entry
-// gives its default, a missing ambient flag leaves the current value.
+// Reads entries 2-10 of the model record into settings; a missing or short entry,
+// or one holding a value that is not a finite number, gives its default; a
+// missing ambient flag leaves the current value.
 void load_settings(store::RecordStore& store, ModelSettings& settings);
 
 }  // namespace model

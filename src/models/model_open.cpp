@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -431,6 +432,15 @@ int save_model_view() {
   };
   const float scale = v.model_scale;
   const float ambient = float(v.ambient_light);
+  // A view that is no longer a number (an overflowing zoom) is never stored:
+  // the model would open invisible for good.
+  const auto finite = [](std::span<const float> values) {
+    return std::all_of(values.begin(), values.end(), [](float f) { return std::isfinite(f); });
+  };
+  if (!finite(v.rotation) || !finite(v.pan) || !std::isfinite(scale)) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
   bool ok = put(model::kViewKey, v.rotation);
   ok = put(model::kScaleKey, std::span<const float>(&scale, 1)) && ok;
   ok = put(model::kAmbientKey, std::span<const float>(&ambient, 1)) && ok;
@@ -451,7 +461,12 @@ int set_model_display_size() {
     base::message(kMessageNotPositive);
     return -1;
   }
-  view().model_scale = u.pixel_unit * value / s.model.size * view().model_scale;
+  const float scale = u.pixel_unit * value / s.model.size * view().model_scale;
+  if (!std::isfinite(scale) || scale <= 0.0f) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  view().model_scale = scale;
   redraw_scene(render::kRedrawPlain);
   return 0;
 }

@@ -21,6 +21,8 @@ inline constexpr int kMessagePlaceholderMissing = 84;
 inline constexpr int kMessageModelInUse = 120;
 inline constexpr int kMessageFolderDot = 127;
 inline constexpr int kMessageNotPositive = 132;
+// "Wrong input data.": a view or size that is no longer a finite number.
+inline constexpr int kMessageWrongInput = 138;
 
 // The placeholder model's file in the program folder.
 inline constexpr const char* kPlaceholderName = "NT.tri";

@@ -1,8 +1,11 @@
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -50,8 +53,10 @@ int message_box(const MessageBoxRequest& r) {
     case Buttons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
   }
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  int result = box.exec();
-  switch (result) {
+  run_frame_dialog(box);
+  // Closing the box without a button counts as its escape button (Cancel or No).
+  QAbstractButton* clicked = box.clickedButton() ? box.clickedButton() : box.escapeButton();
+  switch (clicked ? box.standardButton(clicked) : QMessageBox::Ok) {
     case QMessageBox::Cancel: return kIdCancel;
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
@@ -72,9 +77,11 @@ std::string qt_filter_from_windows(const std::string& filter) {
     // "*.*" means every file; on Linux many files have no dot at all.
     size_t star = patterns.find("*.*");
     if (star != std::string::npos) patterns.replace(star, 3, "*");
+    // "Model Files (*.tri)" loses its pattern list, which Qt adds back; a
+    // description that is nothing but a list ("(*.jpg, *.bmp)") stays as it is.
     std::string label = parts[i];
     size_t paren = label.find('(');
-    if (paren != std::string::npos) label = label.substr(0, paren);
+    if (paren != std::string::npos && paren > 0) label = label.substr(0, paren);
     while (!label.empty() && label.back() == ' ') label.pop_back();
     if (!out.empty()) out += ";;";
     out += label + " (" + patterns + ")";
@@ -88,22 +95,29 @@ std::optional<std::string> file_dialog(const FileDialogRequest& r) {
     std::fprintf(stderr, "[%s] file dialog cancelled: no display\n", r.title.c_str());
     return std::nullopt;
   }
-  QFileDialog dlg(view_host_frame_widget(), QString::fromStdString(r.title),
-                  QString::fromStdString(r.initial_folder),
+  // Given a folder that does not exist, Qt would put its last name into the
+  // file-name field; like the Windows dialogs, start in the current folder then.
+  const QString folder = QString::fromStdString(r.initial_folder);
+  QFileDialog dlg(view_host_frame_widget(), QString::fromStdString(r.title), QString(),
                   QString::fromStdString(qt_filter_from_windows(r.filter)));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
+  // The filter reads as its description alone, as given ("(*.jpg, *.bmp)").
+  dlg.setOption(QFileDialog::HideNameFilterDetails);
+  dlg.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath());
   dlg.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!r.file_name.empty()) dlg.selectFile(QString::fromStdString(r.file_name));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  if (run_frame_dialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return dlg.selectedFiles().front().toStdString();
 }
 
 std::optional<Rgb> choose_color(Rgb initial) {
   if (color_hook()) return color_hook()(initial);
   if (headless()) return std::nullopt;
-  QColor c = QColorDialog::getColor(QColor(initial.r, initial.g, initial.b), view_host_frame_widget(),
-                                    QString(), QColorDialog::DontUseNativeDialog);
+  QColorDialog dlg(QColor(initial.r, initial.g, initial.b), view_host_frame_widget());
+  dlg.setOption(QColorDialog::DontUseNativeDialog);
+  if (run_frame_dialog(dlg) != QDialog::Accepted) return std::nullopt;
+  const QColor c = dlg.selectedColor();
   if (!c.isValid()) return std::nullopt;
   return Rgb{uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())};
 }

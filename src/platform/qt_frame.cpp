@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -124,6 +125,7 @@ void CMotionView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CMotionView::keyPressEvent(QKeyEvent* e) {
+  if (!e->isAutoRepeat()) pressed_keys_.insert(e->key());
   platform::Message m;
   m.type = platform::MsgType::kKeyDown;
   m.key = virtual_key(e);
@@ -133,7 +135,7 @@ void CMotionView::keyPressEvent(QKeyEvent* e) {
 }
 
 void CMotionView::keyReleaseEvent(QKeyEvent* e) {
-  if (e->isAutoRepeat()) return;
+  if (e->isAutoRepeat() || pressed_keys_.erase(e->key()) == 0) return;
   platform::Message m;
   m.type = platform::MsgType::kKeyUp;
   m.key = virtual_key(e);
@@ -298,6 +300,15 @@ void CMainFrame::build_toolbar() {
   }
 }
 
+void CMainFrame::block_input(bool blocked) {
+  input_blocks_ += blocked ? 1 : -1;
+  const bool enabled = input_blocks_ <= 0;
+  view_->setEnabled(enabled);
+  menuBar()->setEnabled(enabled);
+  toolbar_->setEnabled(enabled);
+  if (enabled) view_->setFocus();
+}
+
 QAction* CMainFrame::action(int id) const {
   auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
@@ -379,7 +390,7 @@ void show_about_box() {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   layout->addWidget(buttons);
   if (QGuiApplication::platformName() == "offscreen") return;
-  box.exec();
+  platform::run_frame_dialog(box);
 }
 
 bool default_command(int id) {
@@ -422,6 +433,20 @@ void view_host_update() {
 }
 
 QWidget* view_host_frame_widget() { return main_frame(); }
+
+int run_frame_dialog(QDialog& dialog) {
+  CMainFrame* f = main_frame();
+  if (f) f->block_input(true);
+  dialog.setWindowModality(Qt::NonModal);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.show();
+  dialog.raise();
+  dialog.activateWindow();
+  if (dialog.isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (f) f->block_input(false);
+  return dialog.result();
+}
 
 void view_host_set_cursor(Cursor c) {
   if (!main_frame()) return;

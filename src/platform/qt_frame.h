@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <map>
+#include <set>
 #include <string>
 
 class QAction;
@@ -34,6 +35,9 @@ class CMotionView : public QWidget {
 
  private:
   void post_mouse(QMouseEvent* e, int type);
+  // Keys pressed while the view had the focus: a release without its press
+  // (the Enter that closed a dialog) is not the view's and is not posted.
+  std::set<int> pressed_keys_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -42,6 +46,9 @@ class CMainFrame : public QMainWindow {
   CMotionView* view() const { return view_; }
   QAction* action(int id) const;
   QToolBar* toolbar() const { return toolbar_; }
+  // Switches the view's input, the menu bar and the toolbar off while a dialog
+  // is up (nested calls count) and on again afterwards.
+  void block_input(bool blocked);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -53,6 +60,7 @@ class CMainFrame : public QMainWindow {
   CMotionView* view_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   std::map<int, QAction*> actions_;
+  int input_blocks_ = 0;
 };
 
 // The one frame, or null before create_application.

@@ -55,7 +55,7 @@ bool start_program(const std::string& program, const std::vector<std::string>& a
 }
 
 bool open_with_desktop(const std::string& path_or_url, const std::string& working_dir) {
-  return start_program("xdg-open", {path_or_url}, working_dir);
+  return start_program(kDesktopOpener, {path_or_url}, working_dir);
 }
 
 uint32_t milliseconds() {

@@ -30,7 +30,10 @@ void stop_sound();
 bool start_program(const std::string& program, const std::vector<std::string>& args,
                    const std::string& working_dir = {});
 
-// Opens a document or web address with the desktop's opener (xdg-open).
+// The desktop's opener program, found on the search path.
+inline constexpr const char* kDesktopOpener = "xdg-open";
+
+// Opens a document or web address with the desktop's opener (kDesktopOpener).
 bool open_with_desktop(const std::string& path_or_url, const std::string& working_dir = {});
 
 // Milliseconds since an arbitrary start, wrapping like a 32-bit tick count.

@@ -76,7 +76,10 @@ int os_kind() { return kOsKindOther; }
 
 bool start_launcher(const std::string& program) {
   const std::string& folder = core::state().shell.program_folder;
-  return platform::start_program(launcher_path(folder, program), {}, folder);
+  const std::string path = launcher_path(folder, program);
+  if (platform::start_program(path, {}, folder)) return true;
+  ui::show_message(ui::kMessageMissingFile, path);
+  return false;
 }
 
 int main_loop(std::string& name, int creation) {

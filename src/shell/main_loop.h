@@ -55,7 +55,8 @@ bool memory_probe();
 int os_kind();
 
 // Starts a launcher of the program folder with no arguments, in the program
-// folder, without a shell; the current folder stays. False when it cannot start.
+// folder, without a shell; the current folder stays. When it cannot start, the
+// user is told which file is missing (message 101) and the result is false.
 bool start_launcher(const std::string& program);
 
 // Empties a non-empty name buffer and frees the model arrays (destroying the

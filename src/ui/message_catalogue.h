@@ -10,6 +10,10 @@ namespace ui {
 
 // "File Compressed.": answered with its own code instead of the button.
 inline constexpr int kMessageFileCompressed = 119;
+// "This option will be supported in the future.": items whose part of the program is not there yet.
+inline constexpr int kMessageFuture = 21;
+// "Missing file/document.": a help page, launcher or opener that cannot be found or started.
+inline constexpr int kMessageMissingFile = 101;
 
 struct CatalogueEntry {
   int code;

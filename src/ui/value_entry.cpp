@@ -1,7 +1,9 @@
 #include "ui/value_entry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/notify.h"
 #include "core/state.h"
@@ -27,15 +29,26 @@ constexpr int kBandWidth = 125, kBandHeight = 12, kBandTop = 57;
 constexpr int kTextTop = 32, kTextInset = 3;
 constexpr int kCharWidth = 6;          // the field shows one character per 6 pixels
 constexpr int kCharCellHeight = 9;
+// Characters the field shows with the caret after them; longer text scrolls left.
+constexpr int kFieldChars = 17;
+// The white band "Data error" is written on and cleared from.
+constexpr int kNoticeWidth = 90, kNoticeHeight = 15;
 constexpr int kPromptShown = 500;      // milliseconds the new box is shown before typing starts
 // The box drawn again by a repaint, relative to x = drawing width + 2.
 constexpr int kRepaintLeft = 2;
 constexpr int kRepaintShown = 30;      // characters of prompt and default text drawn
 constexpr int kMsgNameUsed = 53;
 
+// What the field shows when an entry of numbers is refused.
+constexpr std::string_view kDataError = "Data error";
+
 UiState& st() { return core::state().ui; }
 
 platform::Surface& surface() { return platform::view_surface(); }
+
+// The line editor; a non-empty notice is shown in the field instead of the
+// default text until the first key.
+int edit_line(std::string& text, int x, int y, int mode, int length, std::string_view notice);
 
 void draw_chars(std::string_view s, int x, int y, platform::Rgb colour) {
   for (size_t i = 0; i < s.size(); ++i)
@@ -51,6 +64,27 @@ char typed_char(int key) {
   // put control bytes into names: they type nothing.
   if (key < ' ' || key > '~') return 0;
   return char(key);
+}
+
+// The part of s the field shows: its last characters when it is too long.
+std::string_view field_tail(std::string_view s) {
+  return s.size() > size_t(kFieldChars) ? s.substr(s.size() - size_t(kFieldChars)) : s;
+}
+
+// Reads up to count numbers of text into values; how many were read, or -1 when
+// one is not a number a float can hold (300 digits would read as infinity).
+int parse_numbers(const std::string& text, int count, std::span<float> values) {
+  const char* p = text.c_str();
+  int read = 0;
+  for (; read < count && size_t(read) < values.size(); ++read) {
+    char* end = nullptr;
+    float v = std::strtof(p, &end);
+    if (end == p) break;
+    if (!std::isfinite(v)) return -1;
+    values[size_t(read)] = v;
+    p = end;
+  }
+  return read;
 }
 
 // Draws the frame, the field and the prompt band of a new box.
@@ -101,29 +135,24 @@ int entry_once(std::string_view prompt, std::string& text, int count, std::span<
   }
 
   int length = default_length;
+  std::string_view notice;
+  std::vector<float> parsed(values.size());
   for (;;) {
-    int r = line_editor(text, tx, ty, kEditNumbers, length);
+    int r = edit_line(text, tx, ty, kEditNumbers, length, notice);
     if (r < 0) return r;
-    if (numeric_text_test(text) != count) {
-      surface().text(tx, ty, "Data error", platform::kTextSmall, u.text_colour);
-      clear_area(Dc::kView, tx, ty, 90, 15);
+    const int read = numeric_text_test(text) == count ? parse_numbers(text, count, parsed) : -1;
+    if (read < 0) {
+      // Refused (a wrong count, a malformed or an infinite number): the notice
+      // stays in the field until the next key, and editing resumes from the text.
+      notice = kDataError;
       length = std::max(r - 1, 0);
       continue;
     }
-    clear_area(Dc::kView, tx, ty, 90, 15);
-    surface().text(x + 6, ty, text, platform::kTextSmall, colour_of(kBlack));
+    clear_area(Dc::kView, tx, ty, kNoticeWidth, kNoticeHeight);
+    surface().text(x + 6, ty, field_tail(text), platform::kTextSmall, colour_of(kBlack));
     platform::update_view();
-    const char* p = text.c_str();
-    bool read_any = false;
-    for (int i = 0; i < count && size_t(i) < values.size(); ++i) {
-      char* end = nullptr;
-      float v = std::strtof(p, &end);
-      if (end == p) break;
-      values[size_t(i)] = v;
-      read_any = true;
-      p = end;
-    }
-    return read_any ? 0 : kEditMouseEnded;
+    std::copy_n(parsed.begin(), read, values.begin());
+    return read > 0 ? 0 : kEditMouseEnded;
   }
 }
 
@@ -160,6 +189,12 @@ int value_entry_over_model(std::string_view title, std::string& text, int count,
 }
 
 int line_editor(std::string& text, int x, int y, int mode, int length) {
+  return edit_line(text, x, y, mode, length, {});
+}
+
+namespace {
+
+int edit_line(std::string& text, int x, int y, int mode, int length, std::string_view notice) {
   UiState& u = st();
   if (batch_playing()) {
     std::string replayed;
@@ -173,13 +208,28 @@ int line_editor(std::string& text, int x, int y, int mode, int length) {
   const bool mouse_ends = length < 0;
   const size_t n = std::min(size_t(std::abs(length)), text.size());
   const std::string shown = text.substr(0, n);
-  draw_chars(shown, x, y, u.text_colour);
+  // The first key clears what the field showed: the default text or the notice.
+  int shown_width = int(field_tail(shown).size()) * kCharWidth;
+  if (notice.empty()) {
+    draw_chars(field_tail(shown), x, y, u.text_colour);
+  } else {
+    clear_area(Dc::kView, x, y, kNoticeWidth, kNoticeHeight);
+    surface().text(x, y, notice, platform::kTextSmall, u.text_colour);
+    shown_width = kNoticeWidth;
+  }
   std::string typed;
   int insertion = x;
   bool first_key = true;
   u.button_code = 0;
+  // Shows the end of the typed text when it no longer fits; the caret follows it.
+  auto scroll = [&] {
+    clear_area(Dc::kView, x, y, (kFieldChars + 1) * kCharWidth, kCharCellHeight + 2);
+    draw_chars(field_tail(typed), x, y, u.text_colour);
+    insertion = x + int(field_tail(typed).size()) * kCharWidth;
+  };
   for (;;) {
-    surface().text(insertion, y + 1, "_", platform::kTextSmall, u.text_colour);
+    // The caret waits under a notice until the next key clears it.
+    if (!first_key || notice.empty()) surface().text(insertion, y + 1, "_", platform::kTextSmall, u.text_colour);
     platform::update_view();
     if (u.redraw_request) {
       u.value_entry_open = 0;
@@ -194,18 +244,24 @@ int line_editor(std::string& text, int x, int y, int mode, int length) {
         break;
       }
       if (first_key) {
-        clear_area(Dc::kView, x, y, int(n) * kCharWidth, kCharCellHeight);
+        clear_area(Dc::kView, x, y, shown_width, notice.empty() ? kCharCellHeight : kNoticeHeight);
         first_key = false;
       }
       if (m.key == platform::kVkBack || m.key == platform::kVkLeft) {
-        if (!typed.empty()) {
+        if (typed.size() > size_t(kFieldChars)) {
+          typed.pop_back();
+          scroll();
+        } else if (!typed.empty()) {
           clear_area(Dc::kView, insertion - kCharWidth, y, 2 * kCharWidth, kCharCellHeight + 2);
           typed.pop_back();
           insertion -= kCharWidth;
         }
       } else if (char c = typed_char(m.key); c != 0 && int(typed.size()) < kMaxEntryChars) {
         bool accepted = mode != kEditNumbers || numeric_text_test(std::string_view(&c, 1)) >= 0;
-        if (accepted) {
+        if (accepted && typed.size() >= size_t(kFieldChars)) {
+          typed.push_back(c);
+          scroll();
+        } else if (accepted) {
           clear_area(Dc::kView, insertion, y, 9, 20);
           surface().text(insertion, y, std::string_view(&c, 1), platform::kTextSmall, u.text_colour);
           typed.push_back(c);
@@ -225,6 +281,8 @@ int line_editor(std::string& text, int x, int y, int mode, int length) {
   u.value_entry_open = 0;
   return int(text.size());
 }
+
+}  // namespace
 
 int numeric_text_test(std::string_view text) {
   enum class At { kBetween, kDigit, kMinus, kDot, kExponent };
@@ -280,7 +338,7 @@ void redraw_value_entry() {
   const platform::Rgb red = colour_of(kRed);
   surface().text(x, h - 52, std::string_view(u.entry_prompt).substr(0, kRepaintShown), platform::kTextNormal,
                  red);
-  surface().text(x + 4, h - 30, std::string_view(u.entry_default).substr(0, kRepaintShown),
+  surface().text(x + 4, h - 30, field_tail(std::string_view(u.entry_default).substr(0, kRepaintShown)),
                  platform::kTextSmall, red);
   platform::update_view();
 }

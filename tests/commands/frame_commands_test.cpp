@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -341,11 +342,34 @@ TEST_F(RestoreViewTest, WithoutAStoredPanOffsetThePanIsCleared) {
   EXPECT_EQ(view().pan, (std::array<float, 3>{0, 0, 0}));
 }
 
+TEST_F(RestoreViewTest, ShowsTheRestoredViewAtOnce) {
+  open_store(kStoredRotation, {4, 5, 6});
+  ui().redraw_request = 0;
+  commands::handle_command(cmd::kRestoreView);
+  EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand) << "the waiting menu draws the view again";
+}
+
+TEST_F(RestoreViewTest, StoredValuesThatAreNoNumbersGiveTheDefaults) {
+  std::array<float, 12> broken = kStoredRotation;
+  broken[0] = std::numeric_limits<float>::infinity();
+  open_store(broken, {std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  view().pan = {1, 1, 1};
+  commands::handle_command(cmd::kRestoreView);
+  EXPECT_EQ(view().rotation, model::default_view());
+  EXPECT_EQ(view().pan, (std::array<float, 3>{0, 0, 0}));
+}
+
 TEST_F(RestoreViewTest, NothingChangesWhenTheRecordCannotBeRead) {
   view().pan = {1, 2, 3};
   commands::handle_command(cmd::kRestoreView);  // no store open
   EXPECT_EQ(view().pan, (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(view().model_scale, 2.0f);
+}
+
+TEST_F(CommandsTest, PartsStillToComeSayWhenChosen) {
+  // Save Screen's menu belongs to a part of the program that is not there yet.
+  commands::handle_command(cmd::kSaveScreen);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"This option will be supported in the future."});
 }
 
 // --- Help and the maker's site ---
@@ -412,6 +436,10 @@ TEST_F(OpenerTest, ContentsOpensOurHelpPageOnlyWhenItIsThere) {
   fs::create_directories(folder);
   core::state().shell.program_folder = folder.string() + "/";
   EXPECT_FALSE(commands::open_help_contents());
+  // Without the page the user is told what is missing, instead of nothing happening.
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("Missing file/document."), std::string::npos);
+  EXPECT_NE(boxes_[0].find(commands::kHelpPage), std::string::npos);
   { std::ofstream page(folder / commands::kHelpPage); page << "<html></html>\n"; }
   commands::handle_command(cmd::kHelpContents);
   EXPECT_EQ(opened(), std::vector<std::string>{(folder / commands::kHelpPage).string()});

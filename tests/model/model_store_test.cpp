@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -99,6 +101,34 @@ TEST_F(ModelStore, StoredModelRecordOverridesTheFile) {
   EXPECT_EQ(s.settings.ambient, 1.0f);  // missing flag leaves the current value
   EXPECT_FALSE(s.settings.has_travel);
   EXPECT_EQ(s.settings.view, default_view());
+}
+
+TEST_F(ModelStore, StoredSettingsThatAreNoNumbersOpenWithTheirDefaults) {
+  // A view zoomed past infinity and a colour gone undefined, next to a good light.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::array<float, 12> view{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  view[4] = inf;
+  const float colour[3] = {0.1f, nan, 0.3f}, light[3] = {1, 2, 3}, scale[1] = {inf}, offset[3] = {0, -inf, 0};
+  const int32_t first_key = kViewKey;
+  ASSERT_EQ(st_.add_record({kModelRecordKind, 0, 0, 0, 0, 0}, std::span<const int32_t>(&first_key, 1),
+                           std::span<const float>(view)),
+            kModelRecord);
+  const auto append = [&](int32_t key, std::span<const float> values) {
+    ASSERT_GE(st_.append_sub_record(kModelRecord, std::span<const int32_t>(&key, 1), values), 0);
+  };
+  append(kColourKey, colour);
+  append(kLightKey, light);
+  append(kScaleKey, scale);
+  append(kOffsetKey, offset);
+  ModelSettings settings;
+  load_settings(st_, settings);
+  ModelSettings defaults;
+  apply_default_settings(defaults);
+  EXPECT_EQ(settings.view, defaults.view);
+  EXPECT_EQ(settings.colour, defaults.colour);
+  EXPECT_EQ(settings.display_scale, defaults.display_scale);
+  EXPECT_EQ(settings.offset, defaults.offset);
+  EXPECT_EQ(settings.light, (std::array<float, 3>{1, 2, 3})) << "finite entries are read as stored";
 }
 
 TEST_F(ModelStore, StoreWithoutAUsableModelRecordFailsWithMessage14) {

@@ -58,6 +58,8 @@ TEST(Dialogs, WindowsFiltersBecomeQtFilters) {
   EXPECT_EQ(platform::qt_filter_from_windows("Model Files (*.tri)|*.tri|All Files (*.*)|*.*||"),
             "Model Files (*.tri);;All Files (*)");
   EXPECT_EQ(platform::qt_filter_from_windows("Pictures (*.bmp;*.jpg)|*.bmp;*.jpg||"), "Pictures (*.bmp *.jpg)");
+  // A description that is only a list of patterns is kept as given: the dialog shows it alone.
+  EXPECT_EQ(platform::qt_filter_from_windows("(*.jpg, *.bmp)|*.bmp;*.jpg||"), "(*.jpg, *.bmp) (*.bmp *.jpg)");
 }
 
 TEST(Clock, SleepWaitsAtLeastTheAskedTime) {

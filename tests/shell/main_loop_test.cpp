@@ -180,6 +180,17 @@ TEST_F(MainLoop, LaunchersStartInTheProgramFolderWithoutArgumentsOrShell) {
     EXPECT_EQ(wait_for_file(folder / (std::string(launcher) + ".out")), folder.string() + "\n0\nend\n") << launcher;
 }
 
+TEST_F(MainLoop, AMissingLauncherIsReportedNotIgnored) {
+  const fs::path folder = qortest::temp_folder("no-launchers");
+  core::state().shell.program_folder = folder.string() + "/";
+  std::string name;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(play({shell::kItemGetModels, shell::kItemExit}, name), shell::kMainLoopExit);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("message 101:"), std::string::npos) << log;
+  EXPECT_NE(log.find((folder / "qormodel").string()), std::string::npos) << log;
+}
+
 TEST(MemoryProbe, SucceedsWhenMemoryIsThere) { EXPECT_TRUE(shell::memory_probe()); }
 
 }  // namespace

@@ -79,6 +79,68 @@ TEST_F(ValueEntryTest, WrongCountSaysDataErrorAndEditsAgainFromTheTypedText) {
   EXPECT_FLOAT_EQ(v[2], 6.0f);
 }
 
+// Whether the field's text line shows exactly `text` (drawn at the line's start).
+bool field_shows(const std::string& text) {
+  const int tx = kW + 9, ty = kH - 32;
+  platform::Surface ref;
+  ref.resize(kW + platform::kMenuStripWidth, kH);
+  ref.fill_rect(0, 0, ref.width(), ref.height(), {255, 255, 255});
+  ref.text(tx, ty, text, platform::kTextSmall, {});
+  const platform::Surface& s = platform::view_surface();
+  for (int y = ty; y < ty + 12; ++y)
+    for (int x = tx; x < tx + 90; ++x)
+      if (s.pixel(x, y) != ref.pixel(x, y)) return false;
+  return true;
+}
+
+TEST_F(ValueEntryTest, ANumberNoFloatCanHoldIsADataErrorThatStaysUntilTheNextKey) {
+  // 300 digits read as infinity, which would make the model vanish.
+  type(std::string(300, '9'));
+  // Other records come before the next key: the notice must outlast them.
+  for (int i = 0; i < 3; ++i) qortest::post_mouse(platform::MsgType::kMouseMove, 10, 10);
+  platform::Message paint;
+  paint.type = platform::MsgType::kPaint;
+  platform::post_message(paint);
+  bool notice_shown = false;
+  platform::set_dispatcher([&notice_shown](const platform::Message& m) {
+    if (m.type != platform::MsgType::kPaint) return;
+    notice_shown = field_shows("Data error");
+    type("5");
+  });
+  std::string text;
+  float v[1] = {-1.0f};
+  EXPECT_EQ(ui::value_entry("", text, 1, v, 0, {}), 0);
+  EXPECT_TRUE(notice_shown);
+  EXPECT_EQ(text, "5 ");
+  EXPECT_FLOAT_EQ(v[0], 5.0f);
+}
+
+TEST_F(ValueEntryTest, LongInputScrollsSoTheCaretStaysInTheBox) {
+  const std::string name = "a-name-much-longer-than-the-field-is-wide";
+  type(name, false);
+  platform::Message paint;
+  paint.type = platform::MsgType::kPaint;
+  platform::post_message(paint);
+  int ink_outside = -1, ink_at_end = 0;
+  platform::set_dispatcher([&](const platform::Message& m) {
+    if (m.type != platform::MsgType::kPaint) return;
+    const platform::Surface& s = platform::view_surface();
+    // Right of the white field (x + 115) the box ends; nothing typed may show there.
+    ink_outside = 0;
+    for (int y = kH - 34; y < kH - 18; ++y) {
+      for (int x = kW + 6 + 115; x < kW + platform::kMenuStripWidth; ++x) ink_outside += s.pixel(x, y).r < 128;
+      for (int x = kW + 6 + 90; x < kW + 6 + 115; ++x) ink_at_end += s.pixel(x, y).r < 128;
+    }
+    type("");
+  });
+  std::string text;
+  float none[1] = {};
+  EXPECT_EQ(ui::value_entry("Name", text, -1, none, 0, {ui::kFrameLightGrey, -1}), int(name.size()) + 1);
+  EXPECT_EQ(text, name + " ");
+  EXPECT_EQ(ink_outside, 0);
+  EXPECT_GT(ink_at_end, 0) << "the end of the text and the caret are shown";
+}
+
 TEST_F(ValueEntryTest, EnterAloneReturnsTheDefaultWithASpace) {
   type("");
   std::string text = "25xyz";
