@@ -15,18 +15,15 @@ fs::path program_folder_for(const fs::path& exe_folder) {
   return exe_folder;
 }
 
-fs::path launcher_folder_for(const fs::path& exe_folder) {
+fs::path launcher_folder_for(const fs::path& exe_folder, const fs::path& program_folder) {
   std::error_code ec;
   fs::path libexec = exe_folder.parent_path() / "libexec" / "qor";
   if (fs::is_directory(libexec, ec)) return libexec;
-  return exe_folder;
+  return program_folder;
 }
 
 std::string launcher_path(const std::string& program_folder, const std::string& name) {
-  std::error_code ec;
-  const std::string beside = program_file(program_folder, name);
-  if (fs::is_regular_file(beside, ec)) return beside;
-  return (launcher_folder_for(base::executable_folder()) / name).string();
+  return program_file(launcher_folder_for(base::executable_folder(), program_folder).string(), name);
 }
 
 std::string find_program_folder() {

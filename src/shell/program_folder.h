@@ -15,11 +15,13 @@ namespace shell {
 std::filesystem::path program_folder_for(const std::filesystem::path& exe_folder);
 
 // The folder of the helper programs (the launchers) for an executable in
-// exe_folder: <prefix>/libexec/qor when installed beside one, else exe_folder.
-std::filesystem::path launcher_folder_for(const std::filesystem::path& exe_folder);
+// exe_folder: <prefix>/libexec/qor when installed beside one, else the program
+// folder (a build tree, where they sit beside the data).
+std::filesystem::path launcher_folder_for(const std::filesystem::path& exe_folder,
+                                          const std::filesystem::path& program_folder);
 
-// The path of the launcher `name`: in the program folder when it is there (a
-// build tree), else in the launcher folder of the running executable.
+// The path of the launcher `name` of the running executable; where it should be
+// even when it is missing, so a failed start can name it.
 std::string launcher_path(const std::string& program_folder, const std::string& name);
 
 // Finds the program folder of the running executable, with a trailing '/'.

@@ -36,15 +36,14 @@ TEST(ProgramFolder, InstalledProgramsStartTheirLaunchersFromLibexec) {
   fs::path root = qortest::temp_folder("installed-launchers");
   fs::create_directories(root / "bin");
   fs::create_directories(root / "share" / "qor");
-  EXPECT_EQ(shell::launcher_folder_for(root / "bin"), root / "bin");
+  // A build tree: the launchers sit in the program folder, beside the data.
+  EXPECT_EQ(shell::launcher_folder_for(root / "bin", root / "bin"), root / "bin");
+  // Installed: the program folder holds data only, the launchers are in libexec/qor.
   fs::create_directories(root / "libexec" / "qor");
-  EXPECT_EQ(shell::launcher_folder_for(root / "bin"), root / "libexec" / "qor");
-  // In a build tree the launchers sit in the program folder, beside the executable.
-  const std::string build_tree = base::executable_folder().string() + "/";
-  EXPECT_EQ(shell::launcher_path(build_tree, "qormodel"), build_tree + "qormodel");
-  // Installed, the program folder holds data only: the launcher comes from the executable's launcher folder.
-  EXPECT_EQ(shell::launcher_path((root / "share" / "qor").string() + "/", "qormodel"),
-            (base::executable_folder() / "qormodel").string());
+  EXPECT_EQ(shell::launcher_folder_for(root / "bin", root / "share" / "qor"), root / "libexec" / "qor");
+  // The running tests are in a build tree; a missing launcher is named where it belongs.
+  const std::string elsewhere = (root / "share" / "qor").string() + "/";
+  EXPECT_EQ(shell::launcher_path(elsewhere, "qormodel"), (root / "share" / "qor" / "qormodel").string());
 }
 
 TEST(ProgramFolder, FilesAreFoundWithoutRegardToCaseInLongFolders) {

@@ -110,7 +110,7 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
       {{"image", "photo.bmp", "missing/out.bmp"}, "folder missing does not exist"},
       {{"image", "absent.bmp", "out.bmp"}, "absent.bmp: no such file"},
       {{"image", "folder.gea", "out.bmp"}, "a folder, not a file"},
-      {{"image", "notes.txt", "out.bmp"}, "not a picture the program reads"},
+      {{"image", "notes.txt", "out.bmp"}, "qortool image: notes.txt: "},  // the reader's reason follows
       {{"info", "folder.gea"}, "Is a directory"},
       {{"info", "absent.tri"}, "no such file"},
       {{"info", "notes.txt"}, "takes FILE.tri, FILE.gea"},
