@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "import/importer.h"
 
@@ -70,7 +71,7 @@ void run_import(benchmark::State& state, const std::string& wrl, int expected_tr
 
 std::string written(const std::string& name, const std::string& text) {
   const fs::path p = fs::temp_directory_path() / (name + std::to_string(::getpid()) + ".wrl");
-  base::write_file_atomic(p, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  base::safe_write(p, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   return p.string();
 }
 

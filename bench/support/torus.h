@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "model/tri_file.h"
 
 namespace bench_support {
@@ -27,7 +28,7 @@ inline bool write_torus_tri(const std::filesystem::path& path, int u, int v) {
       const auto at = [&](int di, int dj) { return uint16_t(((i + di) % u) * v + (j + dj) % v); };
       idx.insert(idx.end(), {at(0, 0), at(1, 0), at(1, 1), at(0, 0), at(1, 1), at(0, 1)});
     }
-  return base::write_file_atomic(path, model::encode_tri_v1(xyz, idx));
+  return base::safe_write(path, model::encode_tri_v1(xyz, idx)).ok();
 }
 
 }  // namespace bench_support

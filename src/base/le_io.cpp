@@ -1,8 +1,6 @@
 #include "base/le_io.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace base {
 
@@ -49,24 +47,6 @@ bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& out, uin
   }
   std::fclose(f);
   if (!ok) out.clear();
-  return ok;
-}
-
-bool write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> data) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp~";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  bool ok = done == data.size() && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
   return ok;
 }
 

@@ -95,8 +95,4 @@ class ByteWriter {
 bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& out,
                uint64_t max_bytes = uint64_t(1) << 31);
 
-// Replaces path with data through a temporary file beside it and a rename, so an
-// interrupted write never leaves a half-written file under the real name.
-bool write_file_atomic(const std::filesystem::path& path, std::span<const uint8_t> data);
-
 }  // namespace base

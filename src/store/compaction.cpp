@@ -2,9 +2,9 @@
 // the chains of deleted entries, then renamed over the old ones.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "store/paged_file.h"
 #include "store/record_store.h"
 #include "store/record_store_internal.h"
@@ -29,8 +29,9 @@ int RecordStore::compact(const std::string& gea_path, std::string* error) {
   if (!src.index_->read(0, index)) return report(kIoError, gea_path + ": cannot read the index file");
   std::vector<uint8_t> data_head(kDataHeaderSize, 0);
   base::store_i32(data_head.data(), int32_t(kDataHeaderSize));
-  if (!base::write_file_atomic(tmp_gea, index) || !base::write_file_atomic(tmp_geb, data_head))
-    return report(kIoError, tmp_gea + ": cannot create the compacted files");
+  base::WriteResult w = base::safe_write(tmp_gea, index);
+  if (w) w = base::safe_write(tmp_geb, data_head);
+  if (!w) return report(kIoError, w.error);
   RecordStore dst;
   r = dst.open_files(tmp_gea, tmp_geb, OpenMode::kReadWrite);
   if (r >= 0) r = dst.load_data_header();
@@ -74,11 +75,11 @@ int RecordStore::compact(const std::string& gea_path, std::string* error) {
   ok = dst.close() == 0 && ok;
   src.close();
   if (!ok) return report(kIoError, tmp_gea + ": writing the compacted store failed");
-  std::error_code ec;
-  std::filesystem::rename(tmp_geb, geb_path, ec);
-  if (!ec) std::filesystem::rename(tmp_gea, gea_path, ec);
-  if (ec) return report(kIoError, gea_path + ": cannot replace the store: " + ec.message());
-  return 0;
+  // The data file, then the index file. Between the two renames the files do not
+  // belong together, which is why callers compact a copy that an interruption discards.
+  w = base::rename_over(tmp_geb, geb_path);
+  if (w) w = base::rename_over(tmp_gea, gea_path);
+  return w ? 0 : report(kIoError, w.error);
 }
 
 }  // namespace store

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "store/paged_file.h"
 #include "store/record_store_internal.h"
 
@@ -36,8 +37,8 @@ int RecordStore::create_empty(const std::string& gea_path) {
   base::ByteWriter data;
   data.i32(int32_t(kDataHeaderSize));
   data.i32(0);
-  if (!base::write_file_atomic(gea_path, index.data())) return kIoError;
-  if (!base::write_file_atomic(data_path_for(gea_path), data.data())) return kIoError;
+  if (!base::safe_write(gea_path, index.data())) return kIoError;
+  if (!base::safe_write(data_path_for(gea_path), data.data())) return kIoError;
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "core/state.h"
 #include "image/image_file.h"
 #include "platform/dialogs.h"
@@ -103,7 +104,7 @@ class BackgroundTest : public ::testing::Test {
     for (int i = 0; i < 256; ++i) put(uint32_t(i * 0x010101), 4);
     b.insert(b.end(), size_t(stride * h), 0);
     const std::string p = path(name);
-    EXPECT_TRUE(base::write_file_atomic(p, b));
+    EXPECT_TRUE(base::safe_write(p, b));
     return p;
   }
 

@@ -8,6 +8,7 @@
 #include "background/background.h"
 #include "background/background_fixture.h"
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "render/passes.h"
 #include "render/scene_setup.h"
 
@@ -65,7 +66,7 @@ TEST_F(FileCommandTest, CopyImageGivesTheCopyTheSourcesExtension) {
 TEST_F(FileCommandTest, CopyImageAsksBeforeReplacingTheFileItWillWrite) {
   const std::string source = sample_copy("meadow.jpg", "meadow.jpg");
   const std::vector<uint8_t> unrelated{'k', 'e', 'e', 'p'};
-  ASSERT_TRUE(base::write_file_atomic(path("notes.jpg"), unrelated));
+  ASSERT_TRUE(base::safe_write(path("notes.jpg"), unrelated));
 
   answer_ = platform::kIdCancel;
   dialog_answers_ = {source, path("notes")};
@@ -97,7 +98,7 @@ TEST_F(FileCommandTest, ImportBackgroundStoresAPictureAsBmp) {
 TEST_F(FileCommandTest, ImportBackgroundKeepsAnExistingBmpUnlessAllowed) {
   const std::string source = sample_copy("meadow.jpg", "meadow.jpg");
   const std::vector<uint8_t> unrelated{'k', 'e', 'e', 'p'};
-  ASSERT_TRUE(base::write_file_atomic(path("stored.bmp"), unrelated));
+  ASSERT_TRUE(base::safe_write(path("stored.bmp"), unrelated));
   answer_ = platform::kIdCancel;
   dialog_answers_ = {source, path("stored.jpg")};
   EXPECT_EQ(background::import_background(), background::kFileNotDone);

@@ -1,4 +1,5 @@
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/number_text.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ TEST(WriteFileAtomic, ReplacesTheFileAndLeavesNoTemporary) {
   auto file = dir / "a.bin";
   const uint8_t first[] = {1, 2, 3};
   const uint8_t second[] = {9};
-  ASSERT_TRUE(base::write_file_atomic(file, first));
-  ASSERT_TRUE(base::write_file_atomic(file, second));
+  ASSERT_TRUE(base::safe_write(file, first));
+  ASSERT_TRUE(base::safe_write(file, second));
   std::vector<uint8_t> back;
   ASSERT_TRUE(base::read_file(file, back));
   EXPECT_EQ(back, std::vector<uint8_t>{9});

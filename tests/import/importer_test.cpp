@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "message_log.h"
 #include "model/tri_file.h"
@@ -52,7 +53,7 @@ class TempDir {
   std::string file(const std::string& name, const std::string& content = {}) const {
     const std::string p = (path_ / name).string();
     if (!content.empty())
-      base::write_file_atomic(p, std::span(reinterpret_cast<const uint8_t*>(content.data()),
+      base::safe_write(p, std::span(reinterpret_cast<const uint8_t*>(content.data()),
                                            content.size()));
     return p;
   }

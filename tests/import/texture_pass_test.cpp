@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "message_log.h"
 #include "import/importer.h"
@@ -98,7 +99,7 @@ TEST_F(TexturePass, ImportedBlocksBecomeTheTextureRecord) {
       "IndexedFaceSet { coord Coordinate { point [ 0 0 2, 1 0 2, 1 1 2 ] } coordIndex [ 0 1 2 ] } }\n"
       "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } geometry "
       "IndexedFaceSet { coord Coordinate { point [ 0 0 3, 1 0 3, 1 1 3 ] } coordIndex [ 0 1 2 ] } }\n";
-  ASSERT_TRUE(base::write_file_atomic(wrl, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  ASSERT_TRUE(base::safe_write(wrl, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
   MessageLog log;
   ImportState state;
   ASSERT_EQ(import_vrml(wrl, kModeTexture, state), 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "model/connectivity.h"
 #include "model/model_file.h"
@@ -29,7 +30,7 @@ class ModelStore : public ::testing::Test {
     fs::create_directories(dir_);
     tri_ = (dir_ / "cube.tri").string();
     gea_ = (dir_ / "cube.gea").string();
-    ASSERT_TRUE(base::write_file_atomic(
+    ASSERT_TRUE(base::safe_write(
         tri_, encode_tri_v1(model_test::cube_vertices(), model_test::cube_indices())));
     ASSERT_GE(store::RecordStore::create_empty(gea_), 0);
     ASSERT_GE(st_.open(gea_), 0);

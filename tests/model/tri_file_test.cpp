@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "model/model_file.h"
 #include "model/model_state.h"
@@ -192,7 +193,7 @@ TEST(TriFile, OpeningADamagedFileShowsMessage14AndKeepsNoModel) {
   const std::string path = (dir / "bad.tri").string();
   const auto bytes = encode_tri_v1(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0},
                                    std::vector<uint16_t>{0, 1, 7});
-  ASSERT_TRUE(base::write_file_atomic(path, bytes));
+  ASSERT_TRUE(base::safe_write(path, bytes));
   std::vector<int> shown;
   base::set_message_handler([&](int code, const std::string&) {
     shown.push_back(code);

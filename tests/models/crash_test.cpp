@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "core/state.h"
 #include "model/model_record.h"
@@ -43,7 +44,7 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
     fs::create_directories(dir_);
     tri_ = dir_ + "/grid.tri";
     gea_ = dir_ + "/grid.gea";
-    ASSERT_TRUE(base::write_file_atomic(tri_, models_test::grid_tri(40, 40)));
+    ASSERT_TRUE(base::safe_write(tri_, models_test::grid_tri(40, 40)));
     // The store before the operation: the model record, connectivity, and some
     // records of which one is deleted, so compressing has something to drop.
     std::string path = tri_;
@@ -79,8 +80,8 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
   void restore_old_store() {
     for (const auto& e : fs::directory_iterator(dir_))
       if (e.path().filename() != "grid.tri") fs::remove(e.path());
-    ASSERT_TRUE(base::write_file_atomic(gea_, old_gea_));
-    ASSERT_TRUE(base::write_file_atomic(store::RecordStore::data_path_for(gea_), old_geb_));
+    ASSERT_TRUE(base::safe_write(gea_, old_gea_));
+    ASSERT_TRUE(base::safe_write(store::RecordStore::data_path_for(gea_), old_geb_));
   }
 
   // The child: opens the model, prepares the change, tells the parent, then runs the operation.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "core/state.h"
 #include "models/model_open.h"
@@ -73,7 +74,7 @@ class Menus : public ::testing::Test {
   }
   void open_grid() {
     const std::string tri = dir_ + "/grid.tri";
-    ASSERT_TRUE(base::write_file_atomic(tri, models_test::grid_tri(2, 2)));
+    ASSERT_TRUE(base::safe_write(tri, models_test::grid_tri(2, 2)));
     name_ = tri;
     core::state().models.first_open = 1;
     ASSERT_EQ(open_model_pass(name_, 1, false), kStoreCreated);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "base/paths.h"
 #include "core/state.h"
@@ -40,7 +41,7 @@ class OpenFlow : public ::testing::Test {
     core::reset_state();
     dir_ = qortest::temp_folder("models-open");
     tri_ = dir_ + "/grid.tri";
-    ASSERT_TRUE(base::write_file_atomic(tri_, models_test::grid_tri(4, 3)));
+    ASSERT_TRUE(base::safe_write(tri_, models_test::grid_tri(4, 3)));
     base::set_message_handler([this](int code, const std::string&) {
       messages_.push_back(code);
       auto it = answers_.find(code);
@@ -149,7 +150,7 @@ TEST_F(OpenFlow, OkOnCloseQuestionAsksForTheNextModel) {
   std::string path = tri_;
   ASSERT_EQ(open_fresh(path), kStoreCreated);
   const std::string other = dir_ + "/other.tri";
-  ASSERT_TRUE(base::write_file_atomic(other, models_test::grid_tri(2, 2)));
+  ASSERT_TRUE(base::safe_write(other, models_test::grid_tri(2, 2)));
   dialog_answer_ = other;
   EXPECT_EQ(open_fresh(path), kStoreCreated);
   EXPECT_EQ(dialogs_, 1);
@@ -167,8 +168,8 @@ class Extensions : public OpenFlow, public ::testing::WithParamInterface<Extensi
 TEST_P(Extensions, UppercaseExtensionsOpen) {
   const ExtensionCase& c = GetParam();
   std::string path = dir_ + "/" + c.file;
-  if (c.vrml) ASSERT_TRUE(base::write_file_atomic(path, std::vector<uint8_t>(kSceneWrl.begin(), kSceneWrl.end())));
-  else ASSERT_TRUE(base::write_file_atomic(path, models_test::grid_tri(3, 3)));
+  if (c.vrml) ASSERT_TRUE(base::safe_write(path, std::vector<uint8_t>(kSceneWrl.begin(), kSceneWrl.end())));
+  else ASSERT_TRUE(base::safe_write(path, models_test::grid_tri(3, 3)));
   s().import_mode = c.vrml ? 1 : 0;
   s().first_open = 0;
   ASSERT_EQ(open_model_pass(path, c.vrml ? ui::kFileVrml : ui::kFileModel, false), kStoreCreated);
@@ -219,7 +220,7 @@ TEST_F(OpenFlow, RefusedPathsTouchNoFile) {
   const std::vector<Case> cases = {{dir_ + "/my.models/car.tri", {kMessageFolderDot, kMessageOpenFailed}},
                                    {dir_ + "/car.obj", {kMessageOpenFailed}}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(base::write_file_atomic(c.path, models_test::grid_tri(1, 1)));
+    ASSERT_TRUE(base::safe_write(c.path, models_test::grid_tri(1, 1)));
     messages_.clear();
     std::string path = c.path;
     EXPECT_EQ(open_fresh(path), kOpenFailed) << c.path;
@@ -236,7 +237,7 @@ TEST_F(OpenFlow, WrongIndexHeaderIsCorrectedThroughTheWorkingCopy) {
   const std::string gea = dir_ + "/grid.gea";
   std::vector<uint8_t> index = bytes(gea);
   base::store_i32(index.data() + 4, 5);
-  ASSERT_TRUE(base::write_file_atomic(gea, index));
+  ASSERT_TRUE(base::safe_write(gea, index));
   path = tri_;
   ASSERT_EQ(open_model_pass(path, ui::kFileModel, false), kStoreExisted);
   EXPECT_EQ(bytes(gea), index) << "the store is not written in place";
@@ -285,7 +286,7 @@ TEST_F(OpenFlow, DeleteModelRefusesTheOpenModelsFiles) {
   EXPECT_TRUE(fs::exists(dir_ + "/grid.gea"));
 
   const std::string other = dir_ + "/other.tri";
-  ASSERT_TRUE(base::write_file_atomic(other, models_test::grid_tri(1, 1)));
+  ASSERT_TRUE(base::safe_write(other, models_test::grid_tri(1, 1)));
   ASSERT_GE(store::RecordStore::create_empty(dir_ + "/other.gea"), 0);
   messages_.clear();
   EXPECT_EQ(delete_model(other, true), 0);
@@ -315,7 +316,7 @@ TEST_F(OpenFlow, CompressOnCloseLeavesOnlyTheStore) {
 
 TEST_F(OpenFlow, PlaceholderOverCurrentKeepsTheUsersModel) {
   core::state().shell.program_folder = dir_ + "/";
-  ASSERT_TRUE(base::write_file_atomic(dir_ + "/NT.tri", models_test::grid_tri(1, 1)));
+  ASSERT_TRUE(base::safe_write(dir_ + "/NT.tri", models_test::grid_tri(1, 1)));
   std::string path = tri_;
   ASSERT_EQ(open_fresh(path), kStoreCreated);
   const std::vector<float> model = s().model.model;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/notify.h"
+#include "base/safe_write.h"
 #include "models_fixture.h"
 #include "store/record_store.h"
 #include "support/headless.h"
@@ -102,7 +103,7 @@ class Leftovers : public WorkingCopy, public ::testing::WithParamInterface<Lefto
 TEST_P(Leftovers, AreFinishedOrRemoved) {
   const LeftoverCase& c = GetParam();
   auto plant = [&](bool on, const std::string& path, const char* text) {
-    if (on) base::write_file_atomic(path, std::vector<uint8_t>(text, text + 4));
+    if (on) base::safe_write(path, std::vector<uint8_t>(text, text + 4));
   };
   plant(c.copy_index, dir_ + "/car~.gea", "CPIX");
   plant(c.copy_data, dir_ + "/car~.geb", "CPDT");

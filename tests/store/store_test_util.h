@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/le_io.h"
+#include "base/safe_write.h"
 #include "store/record_store.h"
 
 namespace store_test {
@@ -42,7 +43,7 @@ inline std::vector<uint8_t> slurp(const std::string& path) {
 }
 
 inline void spit(const std::string& path, const std::vector<uint8_t>& bytes) {
-  ASSERT_TRUE(base::write_file_atomic(path, bytes));
+  ASSERT_TRUE(base::safe_write(path, bytes));
 }
 
 inline uint32_t f(float v) { return base::float_bits(v); }
