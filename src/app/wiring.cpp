@@ -64,6 +64,11 @@ void wire_shell() {
   h.close_model = &models::close_model_files;
   h.background_named = &background::background_named;
   h.redisplay_background = [] { background::fit_background(true); };
+  h.draw_background = [] {
+    if (!background::background_loaded()) return false;
+    background::draw_background();
+    return true;
+  };
   h.mark_first_drawing = [] { core::state().view.frame_counter = 1; };
   h.model_window_created = [](int w, int height) { render::note_window_size(core::state().view, w, height); };
   h.repaint_model_window = [] { render::repaint_model_window(core::state().view); };
@@ -71,8 +76,14 @@ void wire_shell() {
 
 void wire_ui() {
   ui::UiHooks& u = ui::hooks();
-  u.redraw_scene = [](int kind) { render::scene_redraw(core::state().view, kind); };
-  u.check_window_size = [] { return render::check_window_size(core::state().view); };
+  // A menu's redraw shows the model as the display mode does: after Model >
+  // Polygon the outlines, which a shaded frame would otherwise cover.
+  u.redraw_scene = [](int kind) { render::redraw_in_display_mode(core::state().view, kind); };
+  // The drawing area follows the view first, so the strip is drawn at its new place.
+  u.check_window_size = [] {
+    shell::follow_view_size();
+    return render::check_window_size(core::state().view);
+  };
   u.recreate_model_window = &shell::recreate_model_window;
   u.draw_picture = &shell::draw_picture_in_memory;
   u.draw_polygons = &draw_model_outlines;

@@ -93,6 +93,13 @@ void clear_window() {
 
 void set_shown_flag(bool shown) { core::state().ui.background_shown = shown ? 1 : 0; }
 
+// Whether the frame was last fitted around this picture with bands beside it
+// (a very wide picture in a frame of the least height): it keeps its proportions.
+bool letterboxed() {
+  const platform::Point p = core::state().shell.letterboxed_picture;
+  return st().picture_width > 0 && p.x == st().picture_width && p.y == st().picture_height;
+}
+
 }  // namespace
 
 std::vector<double> fade_divisors(Fade direction) {
@@ -177,7 +184,8 @@ int load_picture(const std::string& file_name, int mode, base::Status* why) {
     return kLoaded;
   }
   // Fitting turns the file's blue-green-red into the red-green-blue the passes draw.
-  const bool fitted = image::fit_to_window(*pic, v.window_width, v.window_height) >= 0;
+  const bool fitted = (letterboxed() ? image::fit_to_window_letterboxed(*pic, v.window_width, v.window_height)
+                                     : image::fit_to_window(*pic, v.window_width, v.window_height)) >= 0;
   v.background = as_background(std::move(*pic), !fitted);
   set_shown_flag(true);
   if (!no_draw && !fade_in && can_draw()) render::draw_background_only(v);

@@ -111,7 +111,7 @@ int backgrounds_menu(std::string& name_buffer) {
   }
   int item = kItemBack;
   for (;;) {
-    item = ui::menu_call(kBackgroundsTitle, kBackgroundsCount, kBackgroundsItems);
+    item = ui::menu_call_abortable(kBackgroundsTitle, kBackgroundsCount, kBackgroundsItems);
     if (item < 0 || item == kItemBack) break;
     switch (item) {
       case kItemOpen: open_item(); break;

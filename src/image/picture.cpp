@@ -165,6 +165,31 @@ int fit_to_window(Picture& pic, int window_width, int window_height) {
   return 1;
 }
 
+int fit_to_window_letterboxed(Picture& pic, int window_width, int window_height) {
+  if (!valid_target(window_width, window_height)) return -1;
+  const int w = pic.header.width, h = pic.header.height;
+  if (w <= 0 || h <= 0 || int64_t(w) * window_height == int64_t(h) * window_width)
+    return fit_to_window(pic, window_width, window_height);
+  // The side that limits the picture fills the window; the other keeps the proportions.
+  const bool wide = int64_t(w) * window_height > int64_t(h) * window_width;
+  const int inner_w = wide ? window_width : std::max(1, int(int64_t(w) * window_height / h));
+  const int inner_h = wide ? std::max(1, int(int64_t(h) * window_width / w)) : window_height;
+  Picture inner = make_picture(inner_w, inner_h, kSystemResolution);
+  resample_reversed(pic, inner);
+  Picture framed = make_picture(window_width, window_height, kSystemResolution);
+  const int left = (window_width - inner_w) / 2, bottom = (window_height - inner_h) / 2;
+  const size_t inner_stride = row_stride(inner_w), framed_stride = row_stride(window_width);
+  for (int r = 0; r < inner_h; ++r) {
+    std::copy_n(inner.pixels.data() + size_t(r) * inner_stride, size_t(3) * size_t(inner_w),
+                framed.pixels.data() + size_t(bottom + r) * framed_stride + size_t(3) * size_t(left));
+  }
+  pic.pixels = std::move(framed.pixels);
+  pic.header.width = window_width;
+  pic.header.height = window_height;
+  pic.header.size_image = framed.header.size_image;
+  return 1;
+}
+
 namespace {
 // Byte offset of pixel (x, y), or -1 when it lies outside the picture or its buffer.
 int64_t pixel_offset(const Picture& pic, int x, int y) {

@@ -100,6 +100,11 @@ int resample_to_texture_size(const Picture& pic, int target_width, int target_he
 // empty window size.
 int fit_to_window(Picture& pic, int window_width, int window_height);
 
+// Fits the picture into the window keeping its proportions (letterboxed): it is
+// resampled to the largest size of the same shape that fits, centred, and the
+// bands beside it are black. Results as fit_to_window.
+int fit_to_window_letterboxed(Picture& pic, int window_width, int window_height);
+
 // Copies the 3 bytes at (column x, row y from the bottom) into out; -1 outside the picture.
 int get_pixel(const Picture& pic, int x, int y, std::array<uint8_t, 3>& out);
 

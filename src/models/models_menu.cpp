@@ -55,7 +55,7 @@ bool needs_model(int item) {
 
 int models_menu(std::string& name_buffer) {
   for (;;) {
-    const int item = ui::menu_call(kModelsTitle, kModelsCount, kModelsItems);
+    const int item = ui::menu_call_abortable(kModelsTitle, kModelsCount, kModelsItems);
     if (item < 0 || item == kItemModelsBack) return item;
     if (needs_model(item) && !model_arrays_exist()) {
       base::message(kMessageOpenFirst);
@@ -108,7 +108,7 @@ int import_model(std::string& name_buffer, int mode) {
 }
 
 int advanced_import_menu(std::string& name_buffer) {
-  const int item = ui::menu_call(kAdvancedImportTitle, kAdvancedImportCount, kAdvancedImportItems);
+  const int item = ui::menu_call_abortable(kAdvancedImportTitle, kAdvancedImportCount, kAdvancedImportItems);
   int imported = 0;
   if (item == kItemImportNoRoundOff) imported = import_model(name_buffer, import::kModeCreases);
   if (item == kItemImportConnected) imported = import_model(name_buffer, import::kModeConnected);
@@ -118,7 +118,7 @@ int advanced_import_menu(std::string& name_buffer) {
 
 int import_menu(std::string& name_buffer) {
   for (;;) {
-    const int item = ui::menu_call(kImportTitle, kImportCount, kImportItems);
+    const int item = ui::menu_call_abortable(kImportTitle, kImportCount, kImportItems);
     if (item < 0 || item == kItemImportBack) return item;
     int imported = 0;
     switch (item) {

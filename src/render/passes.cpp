@@ -218,6 +218,14 @@ void scene_redraw(ViewState& v, int kind) {
   if (v.grid_on) draw_grid(v, kGridSpacing);
 }
 
+void redraw_in_display_mode(ViewState& v, int kind) {
+  if (v.model && v.picture_shown >= 1 && !v.shaded_mode) {
+    hooks().draw_outlines();
+    return;
+  }
+  scene_redraw(v, kind);
+}
+
 void redraw_twice_for_light(ViewState& v) {
   const int kept = v.slider[0];
   v.slider[0] = -1;

@@ -15,6 +15,11 @@ inline constexpr int kGridSpacing = 15;
 // Redraws the scene after a change of the given kind (kRedrawPlain, kRedrawColour, kRedrawLight).
 void scene_redraw(ViewState& v, int kind);
 
+// The scene as the display mode shows it: while an operation runs in the
+// polygon mode (picture-shown state 1 or more, not shaded) the triangle
+// outlines over the cleared drawing area, else scene_redraw(kind).
+void redraw_in_display_mode(ViewState& v, int kind);
+
 // Two light redraws with the light taken from the light position, not the sliders.
 void redraw_twice_for_light(ViewState& v);
 

@@ -4,11 +4,18 @@
 
 #include "platform/frame.h"
 #include "platform/model_window.h"
+#include "platform/surface.h"
 #include "render/passes.h"
 #include "render/render_hooks.h"
 #include "render/scene_setup.h"
 
 namespace render {
+
+namespace {
+
+constexpr platform::Rgb kWhite{255, 255, 255};
+
+}  // namespace
 
 bool recreate_model_window(ViewState& v) {
   platform::destroy_model_window();
@@ -34,6 +41,10 @@ void note_window_size(ViewState& v, int width, int height) {
 bool apply_window_size(ViewState& v, int width, int height) {
   if (width == v.last_width && height == v.last_height) return false;
   note_window_size(v, width, height);
+  // Nothing drawn at the old size may stay: the strip and its rules, overlays
+  // in the margins around the model window. The new size is drawn from white.
+  platform::Surface& surface = platform::view_surface();
+  surface.fill_rect(0, 0, surface.width(), surface.height(), kWhite);
 
   if (v.background) hooks().refit_background(width, height);
   const bool textured = texture_count(v) > 0;
@@ -41,10 +52,12 @@ bool apply_window_size(ViewState& v, int width, int height) {
   if (recreate_model_window(v)) {
     v.draw_mode = kDrawModeNormal;
     if (v.model) redraw_twice_for_light(v);
-    else draw_background_only(v);
+    else if (v.background) draw_background_only(v);
+    else if (v.picture_shown == kShownWelcome) hooks().paint_welcome();
     if (textured) hooks().textures_on();
   }
   hooks().redraw_menu();
+  platform::update_view();
   return true;
 }
 

@@ -15,7 +15,8 @@ inline constexpr int kModelWindowMargin = 2;
 bool recreate_model_window(ViewState& v);
 
 // Follows a drawing area of width x height pixels: nothing when the size is
-// unchanged, else re-creates the model window and redraws. True when it changed.
+// unchanged, else clears the whole view, re-creates the model window and draws
+// the model, the background or the welcome picture, then the menu. True when it changed.
 bool apply_window_size(ViewState& v, int width, int height);
 
 // Records a drawing area of width x height whose model window was just made

@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "platform/frame.h"
 #include "platform/messages.h"
+#include "ui/menu.h"
 
 namespace shell {
 
@@ -13,10 +14,13 @@ namespace {
 constexpr int kNaturalMinHeight = 450;  // pictures this high are shown 1:1 when they fit
 constexpr int kFullScreenMargin = 10;   // second attempt on a full screen: this much less each way
 
+int extra_height(const FitInput& in) { return in.early_movie ? 0 : kFrameExtraHeight; }
+
+// The frame for attempt i, before the drawing area is raised to its minimum height.
 platform::Point attempt(int width, int height, int i, const FitInput& in) {
   const double avail_w = in.desktop.width() - platform::kMenuStripWidth;
   const double avail_h = in.desktop.height();
-  const int extra = in.early_movie ? 0 : kFrameExtraHeight;
+  const int extra = extra_height(in);
   double use_w, use_h;
   if (in.drawing_width == int(avail_w) || in.drawing_height == int(avail_h) - kFullScreenHeightLoss) {
     use_w = avail_w - (i == 1 ? kFullScreenMargin : 0);
@@ -33,17 +37,21 @@ platform::Point attempt(int width, int height, int i, const FitInput& in) {
   return {right, bottom};
 }
 
-}  // namespace
-
-platform::Point fit_target(int width, int height, const FitInput& in) {
-  if (width <= 0 || height <= 0) return {in.target_right, in.target_bottom};
-  platform::Point p = attempt(width, height, 0, in);
-  if (p.x == in.target_right && p.y == in.target_bottom) p = attempt(width, height, 1, in);
+platform::Point raised_to_minimum(platform::Point p, const FitInput& in) {
+  p.y = std::max(p.y, ui::kMinDrawingHeight + extra_height(in));
   return p;
 }
 
-void fit_window_to_picture(int width, int height, int kind) {
-  ShellState& s = core::state().shell;
+// The unraised frame of the attempt fit_target settles on.
+platform::Point chosen_attempt(int width, int height, const FitInput& in) {
+  platform::Point p = attempt(width, height, 0, in);
+  const platform::Point raised = raised_to_minimum(p, in);
+  if (raised.x == in.target_right && raised.y == in.target_bottom) p = attempt(width, height, 1, in);
+  return p;
+}
+
+FitInput current_fit_input() {
+  const ShellState& s = core::state().shell;
   FitInput in;
   in.desktop = platform::desktop_rect();
   in.drawing_width = s.drawing_width;
@@ -51,7 +59,26 @@ void fit_window_to_picture(int width, int height, int kind) {
   in.target_right = s.frame_target[2];
   in.target_bottom = s.frame_target[3];
   in.early_movie = s.early_movie_shown != 0;
-  platform::Point p = fit_target(width, height, in);
+  return in;
+}
+
+}  // namespace
+
+platform::Point fit_target(int width, int height, const FitInput& in) {
+  if (width <= 0 || height <= 0) return {in.target_right, in.target_bottom};
+  return raised_to_minimum(chosen_attempt(width, height, in), in);
+}
+
+bool fit_letterboxes(int width, int height, const FitInput& in) {
+  if (width <= 0 || height <= 0) return false;
+  return chosen_attempt(width, height, in).y - extra_height(in) < ui::kMinDrawingHeight;
+}
+
+void fit_window_to_picture(int width, int height, int kind) {
+  ShellState& s = core::state().shell;
+  const FitInput in = current_fit_input();
+  const platform::Point p = fit_target(width, height, in);
+  s.letterboxed_picture = fit_letterboxes(width, height, in) ? platform::Point{width, height} : platform::Point{};
   s.frame_target[0] = 0;
   s.frame_target[1] = 0;
   s.frame_target[2] = p.x;
@@ -75,6 +102,21 @@ bool apply_window_fit_request() {
   s.drawing_height = r.bottom - r.top;
   s.window_fit_request = 0;
   return true;
+}
+
+bool follow_view_size() {
+  ShellState& s = core::state().shell;
+  const platform::Rect r = platform::view_client_rect();
+  const int w = r.width() - platform::kMenuStripWidth, h = r.height();
+  if (w == s.drawing_width && h == s.drawing_height) return false;
+  s.drawing_width = w;
+  s.drawing_height = h;
+  return true;
+}
+
+bool letterboxed(int width, int height) {
+  const platform::Point p = core::state().shell.letterboxed_picture;
+  return width > 0 && p.x == width && p.y == height;
 }
 
 }  // namespace shell

@@ -23,9 +23,15 @@ struct FitInput {
 // The frame's right and bottom (left and top are 0) for a picture of
 // width x height pixels. A second attempt with a slightly smaller usable area is
 // made when the first gives the previous target again, so the window always
-// changes size and is repainted. The bottom never exceeds the desktop height.
-// A picture without pixels keeps the previous target.
+// changes size and is repainted. The bottom never exceeds the desktop height,
+// and the drawing area is never lower than ui::kMinDrawingHeight: a very wide
+// picture is then shown letterboxed inside it. A picture without pixels keeps
+// the previous target.
 platform::Point fit_target(int width, int height, const FitInput& in);
+
+// Whether the frame for such a picture had to be made higher than the picture
+// (shown with its proportions) needs: it is then letterboxed.
+bool fit_letterboxes(int width, int height, const FitInput& in);
 
 // Fits the main window to a width x height picture: sets the frame target from
 // the current state, marks the view rectangle stale and, for kind 1 (client
@@ -36,5 +42,13 @@ void fit_window_to_picture(int width, int height, int kind);
 // Carries out a pending fit request: restores the frame to the target, measures
 // the drawing area again and clears the request. False when none was pending.
 bool apply_window_fit_request();
+
+// Measures the view again: the drawing area becomes its width less the menu
+// strip, and its height. True when that changed (the frame was resized,
+// maximised, or lost or got back its toolbar or status bar).
+bool follow_view_size();
+
+// Whether a picture of width x height is the one the last frame fit letterboxed.
+bool letterboxed(int width, int height);
 
 }  // namespace shell

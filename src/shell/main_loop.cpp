@@ -5,6 +5,8 @@
 
 #include "core/state.h"
 #include "platform/frame.h"
+#include "platform/model_window.h"
+#include "platform/surface.h"
 #include "platform/system.h"
 #include "shell/model_window_ops.h"
 #include "shell/program_folder.h"
@@ -12,6 +14,7 @@
 #include "ui/batch.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
+#include "ui/overlay.h"
 
 namespace shell {
 
@@ -34,13 +37,20 @@ void measure_drawing_area() {
   s.drawing_height = r.height();
 }
 
-// After the first choice the welcome picture is put away for good; a named background stays.
-void dismiss_welcome_picture() {
+// After the first choice the welcome picture is put away for good; a named
+// background stays. Without a model nothing is left to show, so the drawing
+// area is cleared at once rather than keeping the picture until something
+// redraws; Exit leaves the screen as it is.
+void dismiss_welcome_picture(int choice) {
   ShellState& s = core::state().shell;
   if (background_named() || !s.picture) return;
   s.picture.reset();
   core::state().view.picture_shown = render::kShownIdle;
   s.welcome_dismissed = 1;
+  if (choice != kItemExit && !core::state().ui.model_open && platform::model_window_exists()) {
+    ui::clear_drawing_area();
+    platform::update_view();
+  }
 }
 
 int end_run(std::string& name) {
@@ -102,7 +112,7 @@ int main_loop(std::string& name, int creation) {
       platform::stop_sound();
       s.welcome_sound_playing = 0;
     }
-    if (r >= 1) dismiss_welcome_picture();
+    if (r >= 1) dismiss_welcome_picture(r);
     switch (r) {
       case kItemModels:
       case kItemImport:

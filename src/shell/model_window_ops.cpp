@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "platform/frame.h"
 #include "platform/model_window.h"
+#include "platform/surface.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
 
@@ -26,6 +27,9 @@ bool model_window(int op) {
   int h = view.bottom - view.top;
   int m = kModelWindowMargin;
   if (!platform::create_model_window(m, m, w - 2 * m, h - 2 * m)) return false;
+  // A new window starts empty: a closed model must not stay on screen when its
+  // first paint is skipped (a click in the strip skips one).
+  platform::view_surface().fill_rect(m, m, w - 2 * m, h - 2 * m, {255, 255, 255});
   hooks().model_window_created(w, h);
   // Showing a new window paints it at once, before any queued input is handled.
   paint_model_window();

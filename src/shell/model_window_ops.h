@@ -11,7 +11,7 @@ inline constexpr int kDestroyModelWindow = 2;
 inline constexpr int kModelWindowMargin = 2;
 
 // Creates (kCreateModelWindow) the model window 2 pixels inside the drawing
-// area and 4 pixels smaller each way, replacing one that exists, and
+// area and 4 pixels smaller each way, replacing one that exists, white, and
 // paints it at once; or destroys it (kDestroyModelWindow). False when the
 // window cannot be created.
 bool model_window(int op);

@@ -13,6 +13,7 @@
 #include "shell/welcome.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
+#include "ui/pointer_wait.h"
 #include "ui/ui_hooks.h"
 #include "ui/value_entry.h"
 
@@ -87,7 +88,10 @@ void recreate_model_window() {
 
 bool draw_picture_in_memory() {
   const ShellState& s = core::state().shell;
-  if (!s.picture || !platform::model_window_exists()) return false;
+  if (!platform::model_window_exists()) return false;
+  // The background when one is loaded, else the welcome picture.
+  if (hooks().draw_background()) return true;
+  if (!s.picture) return false;
   draw_picture_in_model_window(*s.picture);
   return true;
 }
@@ -111,13 +115,16 @@ bool run_document_loop() {
 void paint_view() {
   ShellState& s = core::state().shell;
   ++s.paint_counter;
-  if (apply_window_fit_request()) {
-    // The scene follows the new size now: a replayed session may not wait for
-    // input (where the size is checked otherwise) before it draws again.
-    // The scene's own size check refits the background and draws the model over it.
-    const bool scene_followed = platform::model_window_exists() && ui::hooks().check_window_size();
-    if (!scene_followed) hooks().redisplay_background();
-  }
+  const bool fitted = apply_window_fit_request();
+  // The scene follows the view's size at every paint (a fit, a resize, a
+  // maximised frame, a toolbar switched off): a replayed session or an open
+  // value entry may not wait for input (where the size is checked otherwise)
+  // before it draws again. The size check refits the background, draws the
+  // model over it and the menu at its new place; the waiting menu, value entry
+  // or operation then draws itself again.
+  const bool resized = platform::model_window_exists() && ui::hooks().check_window_size();
+  if (resized) ui::raise_redraw_request(ui::kRedrawWindowChange);
+  if (fitted && !resized) hooks().redisplay_background();
   if (!platform::model_window_exists()) return;
   ui::redraw_current_menu();
   if (core::state().ui.main_menu_showing) ui::draw_main_menu_markers();

@@ -25,8 +25,8 @@ void start_up(const Options& options);
 // scene drawing is then the first.
 void recreate_model_window();
 
-// Draws the picture in memory (the welcome picture) in the model window; false
-// when there is none or no model window.
+// Draws the picture in memory (the background when one is loaded, else the
+// welcome picture) in the model window; false when there is none or no model window.
 bool draw_picture_in_memory();
 
 // The main loop run for a document named before the main loop started (the

@@ -23,6 +23,8 @@ struct ShellHooks {
   base::Hook<bool()> background_named{"shell.background_named", false};
   // Redisplays the open background at the drawing area's new size.
   base::Hook<void()> redisplay_background{"shell.redisplay_background"};
+  // Draws the background picture in memory into the model window; false when there is none.
+  base::Hook<bool()> draw_background{"shell.draw_background", false};
   // Repaints the model window (the scene's drawing passes). Not wired: the
   // shell shows the welcome picture while it is due.
   base::Hook<void()> repaint_model_window{"shell.repaint_model_window"};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/picture.h"
+#include "platform/system.h"
 
 namespace shell {
 
@@ -23,6 +24,9 @@ struct ShellState {
   int welcome_failures = 1;    // message 40 for a missing welcome picture only while this is 1
   int welcome_dismissed = 0;   // the first menu choice puts the welcome picture away for good
   int early_movie_shown = 0;   // a movie of the early format is shown: frames get no extra height
+  // Width and height of the picture the last frame fit had to make higher than
+  // the picture needs ({0, 0}: none): that picture is shown letterboxed.
+  platform::Point letterboxed_picture;
 
   // The picture in memory: the welcome picture (fitted to the model window,
   // red-green-blue rows bottom-up) until a background takes its place.

@@ -58,16 +58,30 @@ void draw_picture_in_model_window(const image::Picture& pic) {
 
 void show_welcome_picture() {
   ShellState& s = core::state().shell;
-  if (s.picture) {
+  const platform::Rect r = platform::model_window_rect();
+  const bool fits = s.picture && s.picture->header.width == r.width() && s.picture->header.height == r.height();
+  if (fits) {
     draw_picture_in_model_window(*s.picture);
     return;
   }
-  platform::play_wav(program_file(s.program_folder, kWelcomeSound), false);
-  s.welcome_sound_playing = 1;
-  platform::Rect r = platform::model_window_rect();
+  // The sound belongs to the first showing; a model window of a new size only
+  // has the picture read and fitted again.
+  if (!s.picture) {
+    platform::play_wav(program_file(s.program_folder, kWelcomeSound), false);
+    s.welcome_sound_playing = 1;
+  }
   auto pic = image::read_image_file(program_file(s.program_folder, kWelcomePicture));
-  if (pic && image::has_pixels(*pic) && image::fit_to_window(*pic, r.width(), r.height()) >= 0) {
-    s.picture = std::move(*pic);
+  if (pic && image::has_pixels(*pic)) {
+    const int w = pic->header.width, h = pic->header.height;
+    const int fitted = letterboxed(w, h) ? image::fit_to_window_letterboxed(*pic, r.width(), r.height())
+                                         : image::fit_to_window(*pic, r.width(), r.height());
+    if (fitted >= 0) {
+      s.picture = std::move(*pic);
+      draw_picture_in_model_window(*s.picture);
+      return;
+    }
+  }
+  if (s.picture) {
     draw_picture_in_model_window(*s.picture);
     return;
   }

@@ -1,5 +1,6 @@
 #include "ui/menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -113,7 +114,10 @@ void render(int items, bool backup) {
   const int x0 = w - 4;
   const platform::Rgb colour = u.value_entry_open ? colour_of(kBlack) : u.text_colour;
 
-  if (!u.skip_background) fill_rect(Dc::kView, x0 + 1, 0, platform::kMenuStripWidth, h - 3, kGrey);
+  // The grey reaches the view's right edge: a long item ("Advanced Modules")
+  // would otherwise end in a glyph cut by a white band.
+  const int strip_fill = std::max(platform::kMenuStripWidth, s.width() - (x0 + 1));
+  if (!u.skip_background) fill_rect(Dc::kView, x0 + 1, 0, strip_fill, h - 3, kGrey);
 
   int x = x0 + kSquareOffset, y = kTitleTop;
   int font = kHeadingFont;
@@ -204,11 +208,13 @@ void show(std::string_view title, int kept_count, int items, bool backup, std::s
   if (menus_hidden()) {
     if (kept_count != kTitleOnly) {
       u.menu_count = kept_count;
+      u.menu_backup = backup ? 1 : 0;
       u.menu_text = std::string(text.substr(0, kMaxMenuText));
     }
     return;
   }
   u.menu_count = kept_count;
+  u.menu_backup = backup ? 1 : 0;
   if (kept_count != kTitleOnly) u.menu_text = std::string(text.substr(0, kMaxMenuText));
   size_t end = title.find('\n');
   u.menu_title = std::string(title.substr(0, end == std::string_view::npos ? title.size() : end + 1))
@@ -270,7 +276,8 @@ int menu_call(std::string_view title, int count, std::string_view text) {
       if (u.model_open) hooks().redraw_scene(0);
       hooks().redraw_effects();
       u.redraw_request = 0;
-      show(u.menu_title, n, n, false, u.menu_text);
+      // Drawn again as it was, Backup button included: it stays clickable, so it stays visible.
+      show(u.menu_title, n, n, backup_allowed, u.menu_text);
       if (u.main_menu_showing) draw_main_menu_markers();
       continue;
     }
@@ -302,9 +309,10 @@ int menu_call_abortable(std::string_view title, int count, std::string_view text
   if (u.abort_request) return kMenuAbort;
   int r = menu_call(title, count, text);
   if (r == kMenuAbort && u.abort_request == 2) u.abort_request = 0;
+  // Without a model the drawing area shows only what is still open: the picture
+  // in memory, else nothing (a refused picture or a closed model leaves no trace).
   if (!u.model_open && platform::model_window_exists()) {
-    platform::Rect m = platform::model_window_rect();
-    clear_area(Dc::kModel, 0, 0, m.width(), m.height());
+    clear_drawing_area();
     platform::update_view();
   }
   return r;
@@ -313,7 +321,7 @@ int menu_call_abortable(std::string_view title, int count, std::string_view text
 void redraw_current_menu() {
   UiState& u = st();
   if (u.menu_count == kTitleOnly) draw_menu(u.menu_title, kTitleOnly, {});
-  else if (u.menu_count > 0) draw_menu(u.menu_title, u.menu_count, u.menu_text);
+  else if (u.menu_count > 0) show(u.menu_title, u.menu_count, u.menu_count, u.menu_backup != 0, u.menu_text);
 }
 
 void draw_main_menu_markers() {

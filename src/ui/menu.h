@@ -31,6 +31,11 @@ inline constexpr int kMaxItemLine = 1000;    // characters scanned per item line
 inline constexpr int kMaxItemLines = 100;    // lines per item
 inline constexpr int kMaxGreenItem = 1073741823;
 
+// Smallest drawing-area height a fitted frame gets, pixels: the longest menus
+// (the Models menu reaches 366 with its Backup button) with the value entry box
+// (57 pixels) under them, so every item can be reached whatever the picture.
+inline constexpr int kMinDrawingHeight = 430;
+
 // Draws a menu into the strip and keeps it for repaints. count n > 0: n items;
 // n < 0: -n items with a Backup button; kTitleOnly: the title alone.
 void draw_menu(std::string_view title, int count, std::string_view text);
@@ -41,10 +46,12 @@ void draw_menu(std::string_view title, int count, std::string_view text);
 int menu_call(std::string_view title, int count, std::string_view text);
 
 // As menu_call, but returns kMenuAbort at once while an abort request is pending;
-// a "back one menu" abort is used up by the menu it ends.
+// a "back one menu" abort is used up by the menu it ends. The form submenus use.
+// Afterwards, while no model is open, the drawing area is cleared to the picture
+// in memory (or white).
 int menu_call_abortable(std::string_view title, int count, std::string_view text);
 
-// Draws the current menu again from what was kept (no Backup button).
+// Draws the current menu again from what was kept, with its Backup button when it has one.
 void redraw_current_menu();
 
 // The grey, black and blue squares over items 8 to 12 of the main menu.

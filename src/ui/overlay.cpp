@@ -21,6 +21,8 @@ constexpr Rgb kMagenta{255, 0, 255};
 constexpr Rgb kPenGrey{100, 100, 100};
 // Gap between the model window and the view's edges when it does not exist yet.
 constexpr int kModelInset = 2;
+// The menu strip begins this many pixels left of the drawing area's right edge.
+constexpr int kStripOverlap = 3;
 // Half the arm of a cross: two 16-pixel lines.
 constexpr int kCrossArm = 8;
 // Samples of a drawn curve.
@@ -170,8 +172,10 @@ void fill_rect(Dc dc, int x, int y, int w, int h, int colour) {
 void clear_area(Dc dc, int x, int y, int w, int h) { fill_rect(dc, x, y, w, h, kWhite); }
 
 void clear_drawing_area() {
-  if (hooks().draw_picture()) return;
-  fill_rect(Dc::kView, 0, 0, drawing_width(), drawing_height(), kWhite);
+  // Up to the strip's left edge, the margins around the model window included,
+  // so nothing drawn before survives there.
+  fill_rect(Dc::kView, 0, 0, drawing_width() - kStripOverlap, drawing_height(), kWhite);
+  hooks().draw_picture();
 }
 
 void grey_strip() { fill_rect(Dc::kModel, drawing_width() - 133, 0, 130, drawing_height() - 3, kGrey); }

@@ -66,6 +66,10 @@ bool is_press(MsgType t) { return t == MsgType::kLeftDown || t == MsgType::kRigh
 
 }  // namespace
 
+void raise_redraw_request(int request) {
+  if (st().redraw_request == 0) st().redraw_request = request;
+}
+
 int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
   UiState& u = st();
   if (batch_playing()) {
@@ -82,7 +86,7 @@ int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
   bool held = false;
   bool last_for_window = true;
   for (;;) {
-    if (hooks().check_window_size()) u.redraw_request = 4;
+    if (hooks().check_window_size()) u.redraw_request = kRedrawWindowChange;
     if (u.abort_request >= 1) {
       u.redraw_request = 0;
       return kAbort;

@@ -14,6 +14,14 @@ inline constexpr int kWaitLeftRelease = 2;  // modes 6 and -6: the left button w
 inline constexpr int kRedraw = -2;         // the view must be redrawn
 inline constexpr int kAbort = -3;          // an abort request is pending
 
+// Redraw request of a window change (or a model window paint): the waiting
+// menu, value entry or operation draws itself again.
+inline constexpr int kRedrawWindowChange = 4;
+
+// Raises the redraw request (unless one is pending already) that the next
+// pointer wait or line editor turns into kRedraw.
+void raise_redraw_request(int request);
+
 // Point coordinate meaning "no point" (also outside the margins of a drag wait).
 inline constexpr int kNoPoint = -9999;
 // Point x of a right click without movement in the drag modes.

@@ -15,7 +15,8 @@ struct UiHooks {
   base::Hook<void()> redraw_effects{"ui.redraw_effects"};
   // Destroys and re-creates the model window and marks the next scene drawing as the first.
   base::Hook<void()> recreate_model_window{"ui.recreate_model_window"};
-  // Draws the picture in memory over the drawing area; false when there is none.
+  // Draws the picture in memory (the background, else the welcome picture) in
+  // the model window; false when there is none.
   base::Hook<bool()> draw_picture{"ui.draw_picture", false};
   // Draws the active texture's thumbnail with its top-left at (x, y), at most max_height high.
   base::Hook<void(int x, int y, int max_height)> texture_preview{"ui.texture_preview"};

@@ -31,6 +31,7 @@ struct UiState {
 
   // --- Current menu (what a repaint draws again) ---
   int menu_count = 0;        // items of the current menu; -1 a title-only panel; 0 nothing stored
+  int menu_backup = 0;       // the current menu has a Backup button
   std::string menu_text;     // at most 600 characters
   std::string menu_title;    // at most 179 characters
   std::string entry_prompt;  // the open value entry box's prompt (at most 100 characters)

@@ -31,8 +31,8 @@ constexpr int kCharWidth = 6;          // the field shows one character per 6 pi
 constexpr int kCharCellHeight = 9;
 // Characters the field shows with the caret after them; longer text scrolls left.
 constexpr int kFieldChars = 17;
-// The white band "Data error" is written on and cleared from.
-constexpr int kNoticeWidth = 90, kNoticeHeight = 15;
+// The field's text line as the editor clears it: every character it shows and the caret.
+constexpr int kLineWidth = (kFieldChars + 1) * kCharWidth, kLineHeight = 15;
 constexpr int kPromptShown = 500;      // milliseconds the new box is shown before typing starts
 // The box drawn again by a repaint, relative to x = drawing width + 2.
 constexpr int kRepaintLeft = 2;
@@ -148,7 +148,7 @@ int entry_once(std::string_view prompt, std::string& text, int count, std::span<
       length = std::max(r - 1, 0);
       continue;
     }
-    clear_area(Dc::kView, tx, ty, kNoticeWidth, kNoticeHeight);
+    clear_area(Dc::kView, tx, ty, kLineWidth, kLineHeight);
     surface().text(x + 6, ty, field_tail(text), platform::kTextSmall, colour_of(kBlack));
     platform::update_view();
     std::copy_n(parsed.begin(), read, values.begin());
@@ -213,9 +213,9 @@ int edit_line(std::string& text, int x, int y, int mode, int length, std::string
   if (notice.empty()) {
     draw_chars(field_tail(shown), x, y, u.text_colour);
   } else {
-    clear_area(Dc::kView, x, y, kNoticeWidth, kNoticeHeight);
+    clear_area(Dc::kView, x, y, kLineWidth, kLineHeight);
     surface().text(x, y, notice, platform::kTextSmall, u.text_colour);
-    shown_width = kNoticeWidth;
+    shown_width = kLineWidth;
   }
   std::string typed;
   int insertion = x;
@@ -223,7 +223,7 @@ int edit_line(std::string& text, int x, int y, int mode, int length, std::string
   u.button_code = 0;
   // Shows the end of the typed text when it no longer fits; the caret follows it.
   auto scroll = [&] {
-    clear_area(Dc::kView, x, y, (kFieldChars + 1) * kCharWidth, kCharCellHeight + 2);
+    clear_area(Dc::kView, x, y, kLineWidth, kCharCellHeight + 2);
     draw_chars(field_tail(typed), x, y, u.text_colour);
     insertion = x + int(field_tail(typed).size()) * kCharWidth;
   };
@@ -244,7 +244,7 @@ int edit_line(std::string& text, int x, int y, int mode, int length, std::string
         break;
       }
       if (first_key) {
-        clear_area(Dc::kView, x, y, shown_width, notice.empty() ? kCharCellHeight : kNoticeHeight);
+        clear_area(Dc::kView, x, y, shown_width, notice.empty() ? kCharCellHeight : kLineHeight);
         first_key = false;
       }
       if (m.key == platform::kVkBack || m.key == platform::kVkLeft) {

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "model/model_state.h"
 #include "platform/surface.h"
+#include "render/view_state.h"
 #include "shell/shell_hooks.h"
 #include "support/headless.h"
 #include "ui/overlay.h"
@@ -55,6 +56,42 @@ TEST(Wiring, PolygonModeDrawsTheModelsTriangleOutlines) {
   core::state().view.model = nullptr;
 }
 
+// After Model > Polygon a menu's redraw shows the outlines, over a cleared
+// drawing area, where a shaded frame would otherwise cover them.
+TEST(Wiring, AMenusRedrawAfterModelPolygonKeepsTheOutlinesOnTop) {
+  qortest::ensure_application(false);
+  core::reset_state();
+  app::install_subsystems();
+  platform::Surface& s = platform::view_surface();
+  s.resize(530, 300);
+  s.fill_rect(0, 0, 530, 300, {40, 40, 40});  // the shaded model as it was
+  core::state().shell.drawing_width = 400;
+  core::state().shell.drawing_height = 300;
+  model::ModelState m;
+  m.model = {3, 0, 1, 1};
+  const float corners[9] = {-5, -5, 0, 5, -5, 0, 0, 5, 0};
+  m.model.insert(m.model.end(), corners, corners + 9);
+  m.model.resize(model::kHeaderFloats + model::kTriangleFloats, 0.0f);
+  render::ViewState& v = core::state().view;
+  v.model = &m;
+  core::state().ui.pixel_unit = 0.1f;
+  // Model > Polygon: polygon mode while an operation picture is shown.
+  v.shaded_mode = 0;
+  v.picture_shown = 1;
+  ui::hooks().redraw_scene(render::kRedrawPlain);
+  int magenta = 0, dark = 0;
+  for (int y = 2; y < 298; ++y) {
+    for (int x = 2; x < 396; ++x) {
+      const platform::Rgb c = s.pixel(x, y);
+      magenta += c.r > 200 && c.g < 60 && c.b > 200;
+      dark += c == platform::Rgb{40, 40, 40};
+    }
+  }
+  EXPECT_GT(magenta, 250);
+  EXPECT_EQ(dark, 0) << "the drawing area is cleared under the outlines";
+  v.model = nullptr;
+}
+
 // Every hook of every table is filled in by the one wiring place: with work,
 // or marked as not built yet. None is left empty.
 TEST(Wiring, EveryHookIsInstalled) {
@@ -92,9 +129,9 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
   commands::hooks().save_screen_menu();
   background::hooks().effects_menu("x.bmp");
   std::string name;
-  EXPECT_EQ(shell::hooks().run_submenu(4, name), 0);
+  for (int item : {4, 5, 9}) EXPECT_EQ(shell::hooks().run_submenu(item, name), 0) << item;  // Animations, Publish, Demo
   base::set_message_handler({});
-  EXPECT_EQ(shown, (std::vector<int>{21, 21, 21, 21}));
+  EXPECT_EQ(shown, (std::vector<int>{21, 21, 21, 21, 21, 21}));
 }
 
 // A query of a part that is not built yet gives its fallback answer.

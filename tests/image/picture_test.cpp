@@ -171,4 +171,30 @@ TEST(ImageFitToWindow, OtherSizeResamplesAndUpdatesTheHeader) {
   EXPECT_EQ(image::fit_to_window(pic, 0, 3), -1);
 }
 
+TEST(ImageFitToWindow, LetterboxingKeepsTheProportionsBetweenBlackBands) {
+  // A wide 40 x 10 picture of one colour in a 20 x 20 window: 20 x 5, centred.
+  struct Case { int w, h, window_w, window_h, inner_left, inner_bottom, inner_w, inner_h; };
+  for (const Case& c : {Case{40, 10, 20, 20, 0, 7, 20, 5}, Case{10, 40, 20, 20, 7, 0, 5, 20}}) {
+    SCOPED_TRACE(c.w);
+    Picture pic = image::make_picture(c.w, c.h, image::kSystemResolution);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) image::put_pixel(pic, x, y, {30, 60, 90}, image::PixelOrder::kAsGiven);
+    ASSERT_EQ(image::fit_to_window_letterboxed(pic, c.window_w, c.window_h), 1);
+    ASSERT_EQ(pic.header.width, c.window_w);
+    ASSERT_EQ(pic.header.height, c.window_h);
+    for (int y = 0; y < c.window_h; ++y) {
+      for (int x = 0; x < c.window_w; ++x) {
+        const bool inside = x >= c.inner_left && x < c.inner_left + c.inner_w && y >= c.inner_bottom &&
+                            y < c.inner_bottom + c.inner_h;
+        // Inside: the picture, turned to red-green-blue; outside: black bands.
+        EXPECT_EQ(pixel(pic, x, y), inside ? (Px{90, 60, 30}) : (Px{0, 0, 0})) << x << "," << y;
+      }
+    }
+  }
+  // A picture of the window's own shape is fitted as before.
+  Picture same = numbered_picture();
+  EXPECT_EQ(image::fit_to_window_letterboxed(same, 6, 4), 1);
+  EXPECT_EQ(pixel(same, 0, 0), (Px{3, 2, 1}));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,11 +15,13 @@
 #include "base/safe_write.h"
 #include "base/notify.h"
 #include "core/state.h"
+#include "model/model_record.h"
 #include "models/model_open.h"
 #include "models_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "platform/surface.h"
+#include "store/record_store.h"
 #include "support/headless.h"
 #include "ui/menu.h"
 
@@ -127,6 +131,32 @@ TEST_F(Menus, LeavingAdvancedImportKeepsTheOpenModel) {
   EXPECT_EQ(name_, name);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(core::state().models.import_mode, 0);
+}
+
+TEST_F(Menus, GoToPreviousMenuLeavesAdvancedImportForTheImportMenu) {
+  click(item(kImportTitle, kImportCount, kImportItems, kItemAdvancedImport));
+  // "Go To Previous Menu" while Advanced Import waits: a command record asking to go back one menu.
+  platform::set_dispatcher([](const platform::Message& m) {
+    if (m.type == platform::MsgType::kCommand) core::state().ui.abort_request = 2;
+  });
+  platform::Message command;
+  command.type = platform::MsgType::kCommand;
+  platform::post_message(command);
+  click(item(kImportTitle, kImportCount, kImportItems, kItemImportBack));
+  EXPECT_EQ(import_menu(name_), kItemImportBack) << "the Import menu was left too";
+  platform::set_dispatcher({});
+  EXPECT_EQ(core::state().ui.abort_request, 0);
+  EXPECT_EQ(platform::pending_messages(), 0u);
+}
+
+TEST_F(Menus, AViewThatIsNoLongerANumberIsNotSaved) {
+  open_grid();
+  core::state().view.model_scale = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(save_model_view(), -1);
+  EXPECT_EQ(messages_, std::vector<int>{kMessageWrongInput});
+  std::vector<uint32_t> stored;
+  core::state().models.store->read_sub_records(model::kModelRecord, model::kScaleKey, stored);
+  for (uint32_t w : stored) EXPECT_TRUE(std::isfinite(base::bits_float(w)));
 }
 
 TEST_F(Menus, CancelledImportKeepsTheOpenModelAndTheMenu) {

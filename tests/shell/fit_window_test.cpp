@@ -6,6 +6,7 @@
 #include "platform/frame.h"
 #include "platform/messages.h"
 #include "support/headless.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -66,6 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture without pixels keeps the previous target.
         FitCase{"EmptyPictureKeepsTheTarget", 0, 0, window(600, 500, 700, 600), 700, 600}),
     [](const testing::TestParamInfo<FitCase>& i) { return std::string(i.param.name); });
+
+TEST(FitTarget, AVeryWidePictureKeepsTheDrawingAreaHighEnoughForTheMenus) {
+  // 1046 x 150 at 920 / 1046 would leave a drawing area 131 pixels high.
+  const shell::FitInput in = window(600, 500);
+  const platform::Point p = shell::fit_target(1046, 150, in);
+  EXPECT_EQ(p.x, 920 + platform::kMenuStripWidth);
+  EXPECT_EQ(p.y, ui::kMinDrawingHeight + shell::kFrameExtraHeight);
+  EXPECT_TRUE(shell::fit_letterboxes(1046, 150, in));
+  EXPECT_FALSE(shell::fit_letterboxes(800, 560, in));
+  EXPECT_FALSE(shell::fit_letterboxes(300, 1000, in)) << "tall pictures are as high as they need";
+}
 
 TEST(FitTarget, NaturalSizeGivesTheSameTargetTwice) {
   // The second attempt also shows the picture 1:1, so nothing changes.

@@ -14,9 +14,12 @@
 #include "core/state.h"
 #include "platform/dialogs.h"
 #include "platform/model_window.h"
+#include "platform/surface.h"
+#include "shell/model_window_ops.h"
 #include "shell/program_folder.h"
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
+#include "shell/welcome.h"
 #include "session_fixture.h"
 #include "support/headless.h"
 #include "ui/batch.h"
@@ -102,6 +105,32 @@ TEST_F(MainLoop, TheFirstChoiceDismissesTheWelcomePictureAndStopsItsSound) {
   EXPECT_EQ(s.welcome_dismissed, 1);
   EXPECT_EQ(s.welcome_sound_playing, 0);
   EXPECT_EQ(core::state().view.picture_shown, 0);
+}
+
+TEST_F(MainLoop, TheDismissedWelcomePictureLeavesTheScreenAtOnce) {
+  std::string name;
+  std::optional<platform::Rgb> centre;
+  shell::hooks().run_submenu = [&](int, std::string&) {
+    const platform::Rect r = platform::model_window_rect();
+    centre = platform::view_surface().pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return 0;
+  };
+  ASSERT_TRUE(fs::exists(shell::program_file(core::state().shell.program_folder, shell::kWelcomePicture)));
+  EXPECT_EQ(play({shell::kItemBackgrounds, shell::kItemExit}, name), shell::kMainLoopExit);
+  // The submenu (a picture that is then refused, say) starts from an empty drawing area.
+  EXPECT_EQ(centre, std::optional<platform::Rgb>(platform::Rgb{255, 255, 255}));
+}
+
+TEST_F(MainLoop, ANewModelWindowDoesNotShowWhatTheOldOneShowed) {
+  ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
+  const platform::Rect r = platform::model_window_rect();
+  // The closed model's last picture, and a click in the strip that skips the next repaint.
+  platform::view_surface().fill_rect(r.left, r.top, r.width(), r.height(), {0, 0, 255});
+  shell::model_window(shell::kDestroyModelWindow);
+  core::state().view.picture_shown = render::kShownSkipOnce;
+  ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
+  EXPECT_EQ(platform::view_surface().pixel(r.left + 5, r.top + 5), (platform::Rgb{255, 255, 255}));
+  EXPECT_EQ(platform::view_surface().pixel(r.right - 5, r.bottom - 5), (platform::Rgb{255, 255, 255}));
 }
 
 TEST_F(MainLoop, ANamedBackgroundKeepsItsPicture) {

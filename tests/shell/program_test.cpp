@@ -80,8 +80,10 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 // The part of the view compared: the menu strip with the rule on its left and
-// the main menu's items, which sit at fixed places in the view.
-constexpr int kStripColumns = 136;
+// the main menu's items, which sit at fixed places in the view. The drawing
+// area beside it is not compared: it is cleared once the welcome picture is
+// dismissed.
+constexpr int kStripColumns = 133;
 constexpr int kStripRows = 360;
 
 // The first row of the view in a frame snapshot (the bars above it belong to

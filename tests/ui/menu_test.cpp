@@ -181,7 +181,7 @@ TEST_F(MenuTest, BackOneMenuAbortLeavesExactlyOneLevel) {
   EXPECT_EQ(ui::menu_call_abortable(" Outer\n", 3, "1 One\n"), 1);
 }
 
-TEST_F(MenuTest, RedrawRequestRedrawsWithoutBackupButLeavesItClickable) {
+TEST_F(MenuTest, RedrawRequestRedrawsTheMenuWithItsBackupButton) {
   post_command_raising(u().redraw_request, 10);
   click(kX0 + 60, 110);
   int redraws = 0;
@@ -189,9 +189,11 @@ TEST_F(MenuTest, RedrawRequestRedrawsWithoutBackupButLeavesItClickable) {
   EXPECT_EQ(ui::menu_call(" Menu\n", 3, "1 One\n 2 Two\n 3 Three\n"), ui::kMenuBackup);
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(u().redraw_request, 0);
-  // The redrawn strip has no button outline; the hit inverted the grey inside once.
-  EXPECT_EQ(px(kX0 + 41, 105), kGreyPx);
-  EXPECT_EQ(px(kX0 + 44, 125), (Rgb{63, 63, 63}));
+  // The button is drawn again with the menu (a zoom or a resize must not make it
+  // vanish while it can still be clicked): its outline is there, and its inside,
+  // inverted when drawn, was inverted back by the hit.
+  EXPECT_EQ(px(kX0 + 41, 105), kBlackPx);
+  EXPECT_EQ(px(kX0 + 44, 125), kGreyPx);
 }
 
 TEST_F(MenuTest, CallerThatRedrawsItselfGetsMinusTen) {
