@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "background/background_fixture.h"
+#include "base/safe_write.h"
 #include "base/notify.h"
 #include "render/passes.h"
 #include "render/window.h"
@@ -130,7 +131,7 @@ TEST_F(BackgroundTest, OpenWithAMissingFileShowsMessage40) {
 
 TEST_F(BackgroundTest, PictureThatCannotBeReadPutsItsReasonInTheStatusLine) {
   const std::string bad = path("bad.bmp");
-  ASSERT_TRUE(base::write_file_atomic(bad, std::vector<uint8_t>(80, 'x')));
+  ASSERT_TRUE(base::safe_write(bad, std::vector<uint8_t>(80, 'x')));
   struct Case {
     std::string chosen;
     std::string reason;

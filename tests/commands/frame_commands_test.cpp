@@ -1,4 +1,5 @@
 #include "commands/frame_commands.h"
+#include "ui/message_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -367,7 +368,9 @@ TEST_F(RestoreViewTest, NothingChangesWhenTheRecordCannotBeRead) {
 }
 
 TEST_F(CommandsTest, PartsStillToComeSayWhenChosen) {
-  // Save Screen's menu belongs to a part of the program that is not there yet.
+  // Save Screen's menu belongs to a part of the program that is not there yet;
+  // its hook's fallback speaks through the catalogue, as in the program.
+  ui::install_message_catalogue();
   commands::handle_command(cmd::kSaveScreen);
   EXPECT_EQ(boxes_, std::vector<std::string>{"This option will be supported in the future."});
 }

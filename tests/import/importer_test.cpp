@@ -344,8 +344,8 @@ TEST(Importer, AModelThatCannotBeWrittenLeavesTheOldModelWithItsStore) {
     qortest::FileSizeLimit disk_full(40);  // the new model needs 58 bytes
     EXPECT_EQ(import_vrml(wrl, kModeStandard, state, &sum), -1);
   }
-  ASSERT_FALSE(sum.warnings.empty());
-  EXPECT_NE(sum.warnings.back().find(std::strerror(EFBIG)), std::string::npos) << sum.warnings.back();
+  const std::string why = sum.error.to_text();
+  EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(base::read_file(dir.path() / "m.tri", bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old model");

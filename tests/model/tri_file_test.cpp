@@ -241,7 +241,7 @@ TEST(TriFile, ReadingANamedFileKeepsTheNameInTheReason) {
   const auto dir = std::filesystem::path(testing::TempDir()) / "qor_tri_reason";
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "half.tri").string();
-  ASSERT_TRUE(base::write_file_atomic(path, header(3, 0, 1, 1)));
+  ASSERT_TRUE(base::safe_write(path, header(3, 0, 1, 1)));
   base::Result<TriFile> read = read_tri_file(path);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.status().to_text(), path + ": counts in the header need 58 bytes but the file has 16 (at byte 0)");

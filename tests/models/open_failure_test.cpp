@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/safe_write.h"
 #include "base/le_io.h"
 #include "base/notify.h"
 #include "core/state.h"
@@ -102,7 +103,7 @@ class OpenFailure : public ::testing::Test {
   ModelsState& s() { return core::state().models; }
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string p = dir_ + "/" + name;
-    EXPECT_TRUE(base::write_file_atomic(p, bytes));
+    EXPECT_TRUE(base::safe_write(p, bytes));
     return p;
   }
   // Opens as the Models menu does; what went to standard error meanwhile.
@@ -180,7 +181,7 @@ TEST_F(OpenFailure, DamagedStoresAreReportedAndLeftAsTheyWere) {
                   model::kModelRecord + r);
       ASSERT_GE(st.close(), 0);
     } else {
-      ASSERT_TRUE(base::write_file_atomic(gea, c.index));
+      ASSERT_TRUE(base::safe_write(gea, c.index));
     }
     const Folder before = snapshot(dir_);
     boxes_.clear();
@@ -205,8 +206,8 @@ TEST_F(OpenFailure, StatusLineShowsTheReasonQortoolInfoPrints) {
 
   const std::string good = file("grid.tri", models_test::grid_tri(1, 1));
   const std::string gea = dir_ + "/grid.gea";
-  ASSERT_TRUE(base::write_file_atomic(gea, std::vector<uint8_t>{3, 0, 0, 0}));
-  ASSERT_TRUE(base::write_file_atomic(dir_ + "/grid.geb", std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_TRUE(base::safe_write(gea, std::vector<uint8_t>{3, 0, 0, 0}));
+  ASSERT_TRUE(base::safe_write(dir_ + "/grid.geb", std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0}));
   name = good;
   open_from_menu(name, result);
   ASSERT_EQ(result, kOpenFailed);
