@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/notify.h"
 #include "commands/commands_fixture.h"
 #include "model/model_record.h"
 #include "platform/system.h"
@@ -372,6 +373,7 @@ TEST_F(CommandsTest, PartsStillToComeSayWhenChosen) {
   // its hook's fallback speaks through the catalogue, as in the program.
   ui::install_message_catalogue();
   commands::handle_command(cmd::kSaveScreen);
+  base::set_message_handler({});
   EXPECT_EQ(boxes_, std::vector<std::string>{"This option will be supported in the future."});
 }
 

@@ -212,12 +212,16 @@ TEST_F(MainLoop, LaunchersStartInTheProgramFolderWithoutArgumentsOrShell) {
 TEST_F(MainLoop, AMissingLauncherIsReportedNotIgnored) {
   const fs::path folder = qortest::temp_folder("no-launchers");
   core::state().shell.program_folder = folder.string() + "/";
-  std::string name;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(play({shell::kItemGetModels, shell::kItemExit}, name), shell::kMainLoopExit);
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("message 101:"), std::string::npos) << log;
-  EXPECT_NE(log.find((folder / "qormodel").string()), std::string::npos) << log;
+  std::vector<std::string> boxes;
+  platform::set_message_box_hook([&boxes](const platform::MessageBoxRequest& r) -> std::optional<int> {
+    boxes.push_back(r.text);
+    return platform::kIdOk;
+  });
+  // Found neither in the program folder nor beside the executable.
+  EXPECT_FALSE(shell::start_launcher("qor-launcher-that-is-not-there"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Missing file/document."), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("qor-launcher-that-is-not-there"), std::string::npos) << boxes[0];
 }
 
 TEST(MemoryProbe, SucceedsWhenMemoryIsThere) { EXPECT_TRUE(shell::memory_probe()); }
