@@ -128,7 +128,10 @@ void paint_view() {
   if (!platform::model_window_exists()) return;
   ui::redraw_current_menu();
   if (core::state().ui.main_menu_showing) ui::draw_main_menu_markers();
-  if (core::state().ui.value_entry_open) ui::redraw_value_entry();
+  // After a resize the value entry shows its box again itself, at the new place
+  // (its editing is interrupted by the redraw request): a repaint's red copy
+  // would be left half covered beside it.
+  if (core::state().ui.value_entry_open && !resized) ui::redraw_value_entry();
   platform::DocumentState& doc = platform::document();
   if (doc.opened) {
     doc.opened = false;

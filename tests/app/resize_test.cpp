@@ -184,8 +184,12 @@ TEST_F(ResizeWhileWaiting, TheValueEntryBoxMovesWithTheStrip) {
         const int x = view_w() + 6, h = view_h();
         EXPECT_EQ(core::state().shell.drawing_width, view_w());
         EXPECT_EQ(px(x + 60, h - 20), kWhite) << "the field";
-        const Rgb frame = px(x - 4, h - 38);
-        EXPECT_TRUE(frame == kLightGrey || frame == kRed) << int(frame.r) << " " << int(frame.g);
+        EXPECT_EQ(px(x - 4, h - 38), kLightGrey) << "the box as the entry draws it";
+        // No repaint's red copy is left half covered beside it.
+        int red = 0;
+        for (int yy = h - 60; yy < h; ++yy)
+          for (int xx = view_w() - 6; xx < view_w() + platform::kMenuStripWidth; ++xx) red += px(xx, yy) == kRed;
+        EXPECT_EQ(red, 0);
         // Nothing of the box is left where it was.
         EXPECT_NE(px(old_w + 2, old_h - 38), kLightGrey);
         qortest::post_key('7', "7");
