@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/png_file.h"
 #include "platform/qt_frame.h"
 #include "platform/surface.h"
 
@@ -55,10 +57,10 @@ bool create_application(int& argc, char** argv, bool show_frame) {
   return true;
 }
 
-bool write_snapshot(const std::string& path) {
+bool write_snapshot(const std::string& path, std::string* error) {
   // The whole frame (menu bar, toolbar, view, status bar) as it looks now.
-  if (main_frame()) return main_frame()->grab().save(QString::fromStdString(path), "PNG");
-  return view_surface().save_png(path);
+  if (main_frame()) return write_png(main_frame()->grab().toImage(), path, error);
+  return view_surface().save_png(path, error);
 }
 
 bool is_headless() {
@@ -73,8 +75,9 @@ void set_snapshot_path(const std::string& path) { snapshot_path() = path; }
 void add_exit_hook(std::function<void()> hook) { exit_hooks().push_back(std::move(hook)); }
 
 void exit_process(int code) {
-  if (!snapshot_path().empty() && !write_snapshot(snapshot_path())) {
-    std::fprintf(stderr, "qor: could not write the snapshot %s\n", snapshot_path().c_str());
+  if (std::string why; !snapshot_path().empty() && !write_snapshot(snapshot_path(), &why)) {
+    // The reason begins with the file's name.
+    std::fprintf(stderr, "qor: could not write the snapshot %s\n", (why.empty() ? snapshot_path() : why).c_str());
     if (code == 0) code = kExitSnapshotFailed;
   }
   auto& hooks = exit_hooks();

@@ -28,8 +28,9 @@ inline constexpr int kExitSnapshotFailed = 4;
 // Remembers where exit_process writes a PNG of the view surface.
 void set_snapshot_path(const std::string& path);
 
-// Writes a PNG of the frame as it looks now (the view surface alone without a frame).
-bool write_snapshot(const std::string& path);
+// Writes a PNG of the frame as it looks now (the view surface alone without a frame);
+// false when it could not, with the reason in *error when given.
+bool write_snapshot(const std::string& path, std::string* error = nullptr);
 
 // Adds a step that exit_process runs before the process ends (newest first);
 // used to finish files that must not be left half written.

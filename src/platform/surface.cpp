@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/png_file.h"
 #include "platform/view_host.h"
 
 namespace platform {
@@ -155,8 +156,8 @@ const uint32_t* Surface::scanline(int y) const {
 
 int Surface::stride_pixels() const { return int(impl_->image.bytesPerLine() / 4); }
 
-bool Surface::save_png(const std::string& path) const {
-  return impl_->image.save(QString::fromStdString(path), "PNG");
+bool Surface::save_png(const std::string& path, std::string* error) const {
+  return write_png(impl_->image, path, error);
 }
 
 void* Surface::native_image() { return &impl_->image; }

@@ -63,8 +63,9 @@ class Surface {
   // Pixels per row of scanline() (equal to width()).
   int stride_pixels() const;
 
-  // Writes the surface as a PNG file.
-  bool save_png(const std::string& path) const;
+  // Writes the surface as a PNG file (replacing it only when complete); false when it
+  // could not, with the reason in *error when given.
+  bool save_png(const std::string& path, std::string* error = nullptr) const;
 
   // The Qt image behind the surface (for the view widget only).
   void* native_image();

@@ -346,6 +346,7 @@ TEST(Importer, AModelThatCannotBeWrittenLeavesTheOldModelWithItsStore) {
   }
   const std::string why = sum.error.to_text();
   EXPECT_NE(why.find(std::strerror(EFBIG)), std::string::npos) << why;
+  EXPECT_NE(why.find(dir.path().string() + "/m.tri"), std::string::npos) << why;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(base::read_file(dir.path() / "m.tri", bytes));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old model");

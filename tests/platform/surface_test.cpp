@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "base/le_io.h"
+#include "support/file_size_limit.h"
 #include "support/headless.h"
 
 namespace {
@@ -113,6 +118,27 @@ TEST_F(SurfaceTest, TextIsTheSameEveryTimeAndLeavesTheBackground) {
   }
   EXPECT_EQ(pixels_of(a), pixels_of(b));
   EXPECT_EQ(a.pixel(199, 39), (Rgb{0, 0, 255}));  // transparent background
+}
+
+TEST_F(SurfaceTest, APngThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
+  namespace fs = std::filesystem;
+  const fs::path dir = qortest::temp_folder("surface_png");
+  const std::string png = (dir / "view.png").string();
+  paint_pattern(s);
+  ASSERT_TRUE(s.save_png(png));
+  std::vector<uint8_t> before, after;
+  ASSERT_TRUE(base::read_file(png, before));
+  s.fill_rect(0, 0, 64, 48, Rgb{255, 0, 0});
+  std::string error;
+  {
+    qortest::FileSizeLimit disk_full(before.size() / 2);
+    EXPECT_FALSE(s.save_png(png, &error));
+  }
+  EXPECT_NE(error.find(png), std::string::npos) << error;
+  EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+  ASSERT_TRUE(base::read_file(png, after));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace
