@@ -37,7 +37,7 @@ fs::path bench_folder() {
 // One open pass and the close that commits it; false when the open failed.
 bool open_and_close(const std::string& tri) {
   std::string path = tri;
-  core::state().models.first_open = 1;
+  core::writable_state().models.first_open = 1;
   if (models::open_model_pass(path, ui::kFileModel, false) < 0) return false;
   models::close_model(path);
   return true;

@@ -56,7 +56,7 @@ model::ModelState& the_model() {
 // Opens the sphere in a fresh model window and draws its first frame (lists built).
 render::ViewState& scene() {
   static bool ready = false;
-  render::ViewState& v = core::state().view;
+  render::ViewState& v = core::writable_state().view;
   if (ready) return v;
   static int argc = 1;
   static char name[] = "bench_render";

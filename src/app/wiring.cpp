@@ -17,6 +17,7 @@
 #include "render/passes.h"
 #include "render/render_hooks.h"
 #include "render/scene_setup.h"
+#include "render/view_changes.h"
 #include "render/window.h"
 #include "shell/fit_window.h"
 #include "shell/shell.h"
@@ -69,24 +70,25 @@ void wire_shell() {
     background::draw_background();
     return true;
   };
-  h.mark_first_drawing = [] { core::state().view.frame_counter = 1; };
-  h.model_window_created = [](int w, int height) { render::note_window_size(core::state().view, w, height); };
-  h.repaint_model_window = [] { render::repaint_model_window(core::state().view); };
+  h.mark_first_drawing = [] { render::mark_first_frame(); };
+  h.model_window_created = [](int w, int height) { render::note_window_size(w, height); };
+  h.repaint_model_window = [] { render::repaint_model_window(); };
 }
 
 void wire_ui() {
   ui::UiHooks& u = ui::hooks();
   // A menu's redraw shows the model as the display mode does: after Model >
   // Polygon the outlines, which a shaded frame would otherwise cover.
-  u.redraw_scene = [](int kind) { render::redraw_in_display_mode(core::state().view, kind); };
+  u.redraw_scene = [](int kind) { render::redraw_in_display_mode(kind); };
   // The drawing area follows the view first, so the strip is drawn at its new place.
   u.check_window_size = [] {
     shell::follow_view_size();
-    return render::check_window_size(core::state().view);
+    return render::check_window_size();
   };
   u.recreate_model_window = &shell::recreate_model_window;
   u.draw_picture = &shell::draw_picture_in_memory;
   u.draw_polygons = &draw_model_outlines;
+  u.skip_next_repaint = [] { render::set_picture_shown(render::kShownSkipOnce); };
   // Without a screen, a batch run that cannot be replayed further would wait
   // forever for a user: it ends with a failure code instead.
   u.playback_stopped = [] {

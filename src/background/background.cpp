@@ -18,9 +18,11 @@
 #include "image/locate.h"
 #include "platform/model_window.h"
 #include "render/passes.h"
+#include "render/view_changes.h"
 #include "ui/file_dialog.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
+#include "ui/ui_changes.h"
 #include "ui/value_entry.h"
 
 namespace background {
@@ -33,8 +35,8 @@ constexpr int kFadeSteps = 4;
 // The last step of a fade out, nearly black, before the window is cleared.
 constexpr double kFadeOutLast = 64.0;
 
-BackgroundState& st() { return core::state().background; }
-render::ViewState& view() { return core::state().view; }
+BackgroundState& st() { return own_state(); }
+const render::ViewState& view() { return core::state().view; }
 
 // Where a moved picture is looked for: the background's folder and the open model's.
 image::LocateContext locate_context() {
@@ -82,7 +84,7 @@ void show(const render::BackgroundPicture& pic) {
   if (hooks().show_picture.wired()) {
     hooks().show_picture(pic);
   } else if (can_draw()) {
-    render::draw_background_only(view());
+    render::draw_background_only();
   }
 }
 
@@ -91,7 +93,7 @@ void clear_window() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void set_shown_flag(bool shown) { core::state().ui.background_shown = shown ? 1 : 0; }
+void set_shown_flag(bool shown) { ui::note_background_shown(shown); }
 
 // Whether the frame was last fitted around this picture with bands beside it
 // (a very wide picture in a frame of the least height): it keeps its proportions.
@@ -119,15 +121,15 @@ std::vector<uint8_t> dimmed(const std::vector<uint8_t>& pixels, double divisor) 
 }
 
 void fade_background(Fade direction) {
-  std::optional<render::BackgroundPicture>& shown = view().background;
+  const std::optional<render::BackgroundPicture>& shown = view().background;
   if (!shown) return;
   // Each step dims the displayed buffer, draws it, clears, and restores it from the copy.
   const std::vector<uint8_t> copy = shown->pixels;
   for (double divisor : fade_divisors(direction)) {
-    shown->pixels = dimmed(copy, divisor);
+    render::set_background_pixels(dimmed(copy, divisor));
     show(*shown);
     clear_window();
-    shown->pixels = copy;
+    render::set_background_pixels(copy);
   }
   if (direction == Fade::kIn) show(*shown);
   else clear_window();
@@ -135,7 +137,7 @@ void fade_background(Fade direction) {
 
 int load_picture(const std::string& file_name, int mode, base::Status* why) {
   BackgroundState& s = st();
-  render::ViewState& v = view();
+  const render::ViewState& v = view();
   const bool load_only = mode == kLoadOnly;
   const bool keep_polygons = !load_only && (mode % kLoadNoDraw) >= kLoadKeepPolygons;
   const bool no_draw = !load_only && mode >= kLoadNoDraw;
@@ -146,7 +148,7 @@ int load_picture(const std::string& file_name, int mode, base::Status* why) {
       fade_background(Fade::kOut);
       fade_in = true;
     }
-    v.background.reset();
+    render::set_background_picture(std::nullopt);
     set_shown_flag(false);
     if (!keep_polygons) empty_depth_polygons();
   }
@@ -179,16 +181,16 @@ int load_picture(const std::string& file_name, int mode, base::Status* why) {
   }
 
   if (load_only) {
-    v.background = as_background(std::move(*pic), true);
+    render::set_background_picture(as_background(std::move(*pic), true));
     set_shown_flag(true);
     return kLoaded;
   }
   // Fitting turns the file's blue-green-red into the red-green-blue the passes draw.
   const bool fitted = (letterboxed() ? image::fit_to_window_letterboxed(*pic, v.window_width, v.window_height)
                                      : image::fit_to_window(*pic, v.window_width, v.window_height)) >= 0;
-  v.background = as_background(std::move(*pic), !fitted);
+  render::set_background_picture(as_background(std::move(*pic), !fitted));
   set_shown_flag(true);
-  if (!no_draw && !fade_in && can_draw()) render::draw_background_only(v);
+  if (!no_draw && !fade_in && can_draw()) render::draw_background_only();
   if (fade_in) fade_background(Fade::kIn);
   return kLoaded;
 }
@@ -243,11 +245,11 @@ bool background_loaded() { return view().background.has_value(); }
 bool background_named() { return !st().file_name.empty(); }
 
 void draw_background() {
-  if (view().background && can_draw()) render::draw_background_only(view());
+  if (view().background && can_draw()) render::draw_background_only();
 }
 
 void free_background() {
-  view().background.reset();
+  render::set_background_picture(std::nullopt);
   set_shown_flag(false);
   empty_depth_polygons();
 }
@@ -258,7 +260,7 @@ void close_background() {
 }
 
 void release_background() {
-  view().background.reset();
+  render::set_background_picture(std::nullopt);
   set_shown_flag(false);
   st().depth_polygons.clear();
 }

@@ -49,4 +49,8 @@ struct BackgroundState {
 
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+BackgroundState& own_state();
+
 }  // namespace background

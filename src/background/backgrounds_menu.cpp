@@ -13,17 +13,19 @@
 #include "models/model_open.h"
 #include "platform/dialogs.h"
 #include "platform/model_window.h"
+#include "render/view_changes.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 
 namespace background {
 
 namespace {
 
-BackgroundState& st() { return core::state().background; }
+BackgroundState& st() { return own_state(); }
 
 constexpr std::array<float, 12> kIdentityRotation{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 
@@ -55,10 +57,8 @@ bool write_confirmed(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 void open_item() {
-  render::ViewState& v = core::state().view;
   // The repaint that follows the closing dialog would draw the old picture once more.
-  v.remembered_picture_shown = v.picture_shown;
-  v.picture_shown = render::kShownSkipOnce;
+  render::skip_next_repaint();
   if (open_background_interactive() != kOpened) redraw_view();
 }
 
@@ -74,26 +74,22 @@ void effects_item() {
 
 void enter_workspace() {
   BackgroundState& s = st();
-  render::ViewState& v = core::state().view;
-  ui::UiState& u = core::state().ui;
   s.workspace = true;
-  s.saved_rotation = v.rotation;
-  s.saved_pixel_unit = u.pixel_unit;
-  v.rotation = kIdentityRotation;
-  u.pixel_unit = kWorkspacePixelUnit;
+  s.saved_rotation = core::state().view.rotation;
+  s.saved_pixel_unit = core::state().ui.pixel_unit;
+  render::set_rotation(kIdentityRotation);
+  ui::set_pixel_unit(kWorkspacePixelUnit);
   s.path_overlay = 1;
-  v.background_only_operation = true;
+  render::set_background_only_operation(true);
   allocate_depth_polygons();
 }
 
 void leave_workspace() {
   BackgroundState& s = st();
-  render::ViewState& v = core::state().view;
-  ui::UiState& u = core::state().ui;
-  v.rotation = s.saved_rotation;
-  u.pixel_unit = s.saved_pixel_unit;
+  render::set_rotation(s.saved_rotation);
+  ui::set_pixel_unit(s.saved_pixel_unit);
   s.path_overlay = 0;
-  v.background_only_operation = false;
+  render::set_background_only_operation(false);
   s.workspace = false;
   close_background();
   ui::clear_drawing_area();

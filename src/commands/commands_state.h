@@ -29,4 +29,8 @@ struct CommandsState {
 
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+CommandsState& own_state();
+
 }  // namespace commands

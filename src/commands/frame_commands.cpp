@@ -11,7 +11,9 @@
 #include "platform/model_window.h"
 #include "platform/system.h"
 #include "render/passes.h"
+#include "render/view_changes.h"
 #include "ui/message_catalogue.h"
+#include "ui/ui_changes.h"
 
 namespace commands {
 
@@ -19,17 +21,17 @@ namespace {
 
 namespace cmd = platform::cmd;
 
-ui::UiState& uis() { return core::state().ui; }
-render::ViewState& view() { return core::state().view; }
-CommandsState& cs() { return core::state().commands; }
+const ui::UiState& uis() { return core::state().ui; }
+const render::ViewState& view() { return core::state().view; }
+CommandsState& cs() { return own_state(); }
 
 bool movie_running() { return hooks().movie_running(); }
 
-void request_redraw() { uis().redraw_request = kRedrawRequestCommand; }
+void request_redraw() { ui::request_redraw(kRedrawRequestCommand); }
 
 // Redraws the scene when there is a model window to draw into.
 void redraw_scene() {
-  if (platform::model_window_exists()) render::scene_redraw(view(), render::kRedrawPlain);
+  if (platform::model_window_exists()) render::scene_redraw(render::kRedrawPlain);
 }
 
 void texture_on() {
@@ -38,7 +40,7 @@ void texture_on() {
     cs().texture_request = kTexturesOnRequest;
     return;
   }
-  view().shaded_mode = 1;
+  render::set_shaded_mode(1);
   if (!hooks().model_has_textures()) ui::show_message(kMessageNoTextures);
   else if (!hooks().textures_loaded()) hooks().load_textures();
   request_redraw();
@@ -98,12 +100,12 @@ void display_depths(bool on) {
 }
 
 void set_grid(bool on) {
-  if (!movie_running()) view().grid_on = on ? 1 : 0;
+  if (!movie_running()) render::set_grid(on);
 }
 
 void abort_menus(int request) {
   if (movie_running()) return;
-  uis().abort_request = request;
+  ui::request_abort(request);
   request_redraw();
 }
 

@@ -15,11 +15,13 @@
 #include "render/passes.h"
 #include "render/render_hooks.h"
 #include "render/rotate.h"
+#include "render/view_changes.h"
 #include "render/window.h"
 #include "store/record_store.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 
 namespace commands {
 
@@ -54,9 +56,9 @@ struct NavigationRule {
 };
 constexpr NavigationRule kRotateRule{2, 11}, kPanRule{3, 12}, kZoomRule{4, 13};
 
-ui::UiState& uis() { return core::state().ui; }
-render::ViewState& view() { return core::state().view; }
-CommandsState& cs() { return core::state().commands; }
+const ui::UiState& uis() { return core::state().ui; }
+const render::ViewState& view() { return core::state().view; }
+CommandsState& cs() { return own_state(); }
 
 bool model_open() { return uis().model_open != 0; }
 
@@ -67,8 +69,7 @@ bool all_finite(std::span<const float> values) {
 // Draws the scene as it stands: the textured frame when textures are in use,
 // else the model's display lists as they are.
 void draw_scene() {
-  render::ViewState& v = view();
-  render::scene_redraw(v, render::texture_count(v) > 0 ? render::kRedrawColour : render::kRedrawPlain);
+  render::scene_redraw(render::texture_count(view()) > 0 ? render::kRedrawColour : render::kRedrawPlain);
 }
 
 // One input of a navigation loop.
@@ -83,13 +84,13 @@ struct NavigationEvent {
 // or any move (mode -5). A redraw or abort request ends the navigation and is
 // used up by it; a right click in place ends it too.
 NavigationEvent next_event(bool drag_start) {
-  ui::UiState& u = uis();
-  u.arrow_key_mode = kArrowKeysOn;
+  const ui::UiState& u = uis();
+  ui::set_arrow_key_mode(kArrowKeysOn);
   int p[2] = {0, 0};
   const int r = ui::pointer_wait(platform::MsgTarget::kModelWindow, p, drag_start ? ui::kWaitDrag : -ui::kWaitDrag);
   if (r == ui::kRedraw || r == ui::kAbort) {
-    u.redraw_request = 0;
-    if (r == ui::kAbort) u.abort_request = 0;
+    ui::clear_redraw_request();
+    if (r == ui::kAbort) ui::clear_abort_request();
     return {};
   }
   if (p[0] == ui::kRightClickInPlace && u.button_code == kRightButton) return {};
@@ -131,18 +132,16 @@ void run_loop(const std::function<void(int dx, int dy)>& on_move, const std::fun
 
 // What pan and zoom do before and after their loops.
 void begin_loop() {
-  render::ViewState& v = view();
-  uis().arrow_key_mode = kArrowKeysOn;
-  v.repaint_kind = render::kRepaintScene;
+  ui::set_arrow_key_mode(kArrowKeysOn);
+  render::set_repaint_kind(render::kRepaintScene);
   // The model window is part of the view surface here, so it is always on top.
   draw_scene();
-  v.picture_shown = render::kShownSkipOnce;
+  render::set_picture_shown(render::kShownSkipOnce);
 }
 
 void end_loop() {
-  ui::UiState& u = uis();
-  if (!u.menus_hidden) ui::redraw_current_menu();
-  u.arrow_key_mode = 0;
+  if (!uis().menus_hidden) ui::redraw_current_menu();
+  ui::set_arrow_key_mode(0);
 }
 
 // Model length of one drawing-area pixel at the current zoom.
@@ -154,11 +153,8 @@ float pixel_unit() {
 // Moves the model by (mx, my) pixel units on the screen: the screen move is
 // turned into model coordinates by the view rotation R (p += R m).
 void pan_by(float mx, float my) {
-  render::ViewState& v = view();
   const float s = pixel_unit();
-  const float m[3] = {mx * s, my * s, 0.0f};
-  for (size_t row = 0; row < 3; ++row)
-    v.pan[row] += v.rotation[3 * row] * m[0] + v.rotation[3 * row + 1] * m[1] + v.rotation[3 * row + 2] * m[2];
+  render::pan_by_screen_move(mx * s, my * s);
 }
 
 void pan_loop() {
@@ -181,12 +177,11 @@ void zoom_loop() {
   if (!model_open()) return;
   platform::move_model_window(render::kModelWindowMargin, render::kModelWindowMargin);
   begin_loop();
-  render::ViewState& v = view();
   // A scale that would overflow (or vanish) stays where it is: thousands of
   // steps one way must not leave a view that is no longer a number.
-  auto scale_by = [&v](float factor) {
-    const float scaled = v.model_scale * factor;
-    if (std::isfinite(scaled) && scaled >= std::numeric_limits<float>::min()) v.model_scale = scaled;
+  auto scale_by = [](float factor) {
+    const float scaled = view().model_scale * factor;
+    if (std::isfinite(scaled) && scaled >= std::numeric_limits<float>::min()) render::set_model_scale(scaled);
   };
   // Pointer moves up (or level) zoom in, down zoom out.
   run_loop([&scale_by](int, int dy) { scale_by(dy <= 0 ? kZoomDragIn : kZoomDragOut); },
@@ -208,14 +203,13 @@ void after_zoom() {
 }
 
 void rotation_loop() {
-  render::ViewState& v = view();
-  ui::UiState& u = uis();
-  v.repaint_kind = render::kRepaintScene;
+  const ui::UiState& u = uis();
+  render::set_repaint_kind(render::kRepaintScene);
   platform::move_model_window(render::kModelWindowMargin, render::kModelWindowMargin);
-  u.arrow_key_mode = kArrowKeysOn;
+  ui::set_arrow_key_mode(kArrowKeysOn);
   bool drag_start = true;
   int waits = 0;
-  render::rotate_with_pointer(v, [&]() -> render::PointerEvent {
+  render::rotate_with_pointer([&]() -> render::PointerEvent {
     // A drag that left the margins starts over: the next wait is a drag start again.
     while (waits++ < kMaxNavigationEvents) {
       const NavigationEvent e = next_event(drag_start);
@@ -229,19 +223,19 @@ void rotation_loop() {
     }
     return {};
   });
-  u.arrow_key_mode = 0;
-  if (u.operation_code == kOperationTextured) render::textured_redraw(v, render::kRedrawColour);
+  ui::set_arrow_key_mode(0);
+  if (u.operation_code == kOperationTextured) render::textured_redraw(render::kRedrawColour);
   if (!u.menus_hidden) ui::redraw_current_menu();
 }
 
 // The common start and end of rotation, pan and zoom around `loop`.
 int navigate(int kind, const NavigationRule& rule, const std::function<void()>& loop) {
   if (!platform::model_window_exists()) return kNoModelWindow;
-  ui::UiState& u = uis();
+  const ui::UiState& u = uis();
   const int op = u.operation_code;
   if (op > rule.hand_over_above) {
     // The running operation's pointer wait returns -2 and it navigates itself.
-    u.navigation_state = kind;
+    ui::set_navigation_state(kind);
     return kHandedOver;
   }
   if (kind == kNavZoom && op == kOperationNoZoom) {
@@ -253,9 +247,8 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
     return kRefused;
   }
   CommandsHooks& h = hooks();
-  const int status_column = u.status_column;
-  u.status_column = 0;
-  u.navigation_state = kind;
+  const int status_column = ui::set_status_column(0);
+  ui::set_navigation_state(kind);
   cs().effects_3d = 0;
   save_view();
   h.hide_depth_polygons(true);
@@ -265,9 +258,9 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
     h.reproject_depth_polygons();
     draw_scene();
   }
-  u.navigation_state = 0;
-  u.redraw_request = kind;
-  u.status_column = status_column;
+  ui::set_navigation_state(0);
+  ui::request_redraw(kind);
+  ui::set_status_column(status_column);
   platform::set_cursor(platform::Cursor::kArrow);
   return kNavigated;
 }
@@ -275,10 +268,10 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
 }  // namespace
 
 int rotate_view(int axis_lock) {
-  render::ViewState& v = view();
-  v.axis_lock = axis_lock;
+  render::set_axis_lock(axis_lock);
   const int result = navigate(kNavRotate, kRotateRule, rotation_loop);
-  if (axis_lock != render::kAxisFree && uis().operation_code <= kOperationKeepsAxis) v.axis_lock = render::kAxisFree;
+  if (axis_lock != render::kAxisFree && uis().operation_code <= kOperationKeepsAxis)
+    render::set_axis_lock(render::kAxisFree);
   return result;
 }
 
@@ -287,26 +280,25 @@ int pan_view() { return navigate(kNavPan, kPanRule, pan_loop); }
 int zoom_view(float scale) {
   const int result = navigate(kNavZoom, kZoomRule, [scale] {
     if (scale == kZoomInteractive) zoom_loop();
-    else view().model_scale = scale;
+    else render::set_model_scale(scale);
   });
   if (result == kNavigated) after_zoom();
   return result;
 }
 
 void change_drawing_mode(int mode) {
-  ui::UiState& u = uis();
+  const ui::UiState& u = uis();
   if (!platform::model_window_exists() || u.operation_code > kLastDrawingModeOperation) return;
-  render::ViewState& v = view();
   const bool hidden = u.menus_hidden != 0;
   if (mode == kModePolygon) {
-    v.shaded_mode = 0;
-    v.repaint_kind = hidden ? render::kRepaintOutlinesNoMenu : render::kRepaintOutlines;
+    render::set_shaded_mode(0);
+    render::set_repaint_kind(hidden ? render::kRepaintOutlinesNoMenu : render::kRepaintOutlines);
   } else {
-    v.shaded_mode = 1;
-    v.repaint_kind = hidden ? render::kRepaintScene : render::kRepaintFrame;
+    render::set_shaded_mode(1);
+    render::set_repaint_kind(hidden ? render::kRepaintScene : render::kRepaintFrame);
   }
-  u.redraw_request = kRedrawRequestWindow;
-  v.picture_shown = kShownOperation;
+  ui::request_redraw(kRedrawRequestWindow);
+  render::set_picture_shown(kShownOperation);
   // Bringing the model window to the top repaints it in the new mode.
   platform::Message paint;
   paint.type = platform::MsgType::kPaint;
@@ -315,7 +307,7 @@ void change_drawing_mode(int mode) {
 }
 
 void restore_view() {
-  models::ModelsState& m = core::state().models;
+  const models::ModelsState& m = core::state().models;
   if (!m.store || !m.store->is_open()) return;
   std::array<float, 12> rotation{};
   if (m.store->read_sub_records(model::kModelRecord, model::kViewKey, std::span<float>(rotation)) !=
@@ -323,21 +315,20 @@ void restore_view() {
     return;
   // A damaged store may hold values that are no numbers: those give the defaults.
   if (!all_finite(rotation)) rotation = model::default_view();
-  render::ViewState& v = view();
   auto& saved = cs().saved_view;
-  v.rotation = rotation;
+  render::set_rotation(rotation);
   std::copy(rotation.begin(), rotation.end(), saved.begin());
-  v.pan = {};
+  render::set_pan({});
   std::fill(saved.begin() + 12, saved.begin() + 15, 0.0f);
   std::array<float, 3> pan{};
   if (m.store->read_sub_records(model::kModelRecord, model::kOffsetKey, std::span<float>(pan)) == int(pan.size()) &&
       all_finite(pan))
-    v.pan = pan;
-  v.model_scale = m.default_scale;
+    render::set_pan(pan);
+  render::set_model_scale(m.default_scale);
   saved[15] = m.default_scale;
   // The restored view shows at once, and the waiting menu draws its overlay again over it.
   if (platform::model_window_exists()) draw_scene();
-  uis().redraw_request = kRedrawRequestCommand;
+  ui::request_redraw(kRedrawRequestCommand);
 }
 
 void save_view() {

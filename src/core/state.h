@@ -1,7 +1,13 @@
 // The program's global state record: one plain struct per subsystem, each
 // declared (data only) in that subsystem's header and given its initial values
-// by its constructor, as the view's constructor resets them at start-up. A
-// field belongs to the subsystem that declares it; others only read it.
+// by its constructor, as the view's constructor resets them at start-up.
+//
+// Ownership: a field belongs to the subsystem that declares it. Everyone reads
+// the record through state(), which is read-only; a subsystem writes only its
+// own struct, through the own_state() accessor its state header declares, and
+// offers a named function for each change others need. A test of the source
+// tree (tests/app/ownership_test.cpp) checks that no subsystem reaches for
+// another's accessor.
 #pragma once
 
 #include "background/background_state.h"
@@ -24,8 +30,12 @@ struct State {
   background::BackgroundState background;
 };
 
-// The process-wide record.
-State& state();
+// The process-wide record, to read.
+const State& state();
+
+// The same record to write: only the subsystems' own accessors use it, and
+// tests that set up a situation.
+State& writable_state();
 
 // Gives every field its initial value again (a fresh start; tests use it).
 void reset_state();

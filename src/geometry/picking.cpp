@@ -9,10 +9,12 @@
 #include "platform/model_window.h"
 #include "platform/surface.h"
 #include "render/rotate.h"
+#include "render/view_changes.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 #include "ui/ui_hooks.h"
 
 namespace geometry {
@@ -29,14 +31,14 @@ constexpr int kHighlightDefault = ui::kGreen;
 // Waits for a click, showing `prompt` (if any) first and again after each
 // redraw the wait itself asked for. Returns kPicked, kPickRedraw or kPickAborted.
 int wait_click(std::string_view prompt, int point[2]) {
-  auto& u = core::state().ui;
+  const auto& u = core::state().ui;
   for (;;) {
     if (!prompt.empty()) ui::status_text(prompt, ui::kStatusBand);
     int r = ui::pointer_wait(platform::MsgTarget::kView, point, ui::kWaitClick);
     if (r == ui::kAbort) return kPickAborted;
     if (r == ui::kWaitDone) return kPicked;
     if (u.redraw_request <= 0) return kPickRedraw;
-    u.redraw_request = 0;
+    ui::clear_redraw_request();
     ui::hooks().redraw_scene(kPlainRedraw);
   }
 }
@@ -224,11 +226,10 @@ PlanePick pick_eye_plane(bool has_point) {
   const float centre[3] = {hits.front().point.x, hits.front().point.y, hits.front().point.z};
   ui::point_marker(centre);
   // The user turns the view; the direction towards the viewer at its end is the normal.
-  render::ViewState& v = core::state().view;
-  const std::array<float, 12> kept = v.rotation;
-  render::rotate_with_pointer(v, render::pointer_wait_source());
+  const std::array<float, 12> kept = core::state().view.rotation;
+  render::rotate_with_pointer(render::pointer_wait_source());
   Vec3 n = view_rotation(current_view_params()).column(2);
-  v.rotation = kept;
+  render::set_rotation(kept);
   ui::hooks().redraw_scene(kPlainRedraw);
   if (!normalise_in_place(n)) {
     out.code = kNotOnModel;

@@ -29,11 +29,13 @@
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "render/passes.h"
+#include "render/view_changes.h"
 #include "render/view_state.h"
 #include "render/window.h"
 #include "store/record_store.h"
 #include "ui/file_dialog.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 #include "ui/value_entry.h"
 
 namespace models {
@@ -56,9 +58,9 @@ constexpr size_t kDotScanLimit = 256;
 // "Memory space low.": the model does not fit in memory.
 constexpr int kMessageMemoryLow = 46;
 
-ModelsState& ms() { return core::state().models; }
-ui::UiState& uis() { return core::state().ui; }
-render::ViewState& view() { return core::state().view; }
+ModelsState& ms() { return own_state(); }
+const ui::UiState& uis() { return core::state().ui; }
+const render::ViewState& view() { return core::state().view; }
 
 std::string gea_of(const std::string& model_path) { return base::change_extension(model_path, "gea"); }
 
@@ -77,14 +79,9 @@ bool keep_leftover_changes(const std::string& gea) {
 // Puts the display values a newly opened model starts from.
 void reset_per_model_state() {
   ModelsState& s = ms();
-  ui::UiState& u = uis();
-  render::ViewState& v = view();
   model::apply_default_settings(s.model.settings);
-  v.model_scale = -1.0f;
-  v.draw_mode = kNormalDrawMode;
-  u.pixel_unit = kInitialPixelUnit;
-  v.pan = {0, 0, 0};
-  v.repaint_kind = render::kRepaintFromMode;
+  render::reset_for_new_model(kNormalDrawMode);
+  ui::set_pixel_unit(kInitialPixelUnit);
   hooks().reset_per_model(s.placeholder);
 }
 
@@ -102,20 +99,6 @@ bool has_model_record(store::RecordStore& st) {
   store::IndexEntry e;
   return st.entry_count() > model::kModelRecord && st.read_entry(model::kModelRecord, e) >= 0 &&
          e.data_pointer >= 0;
-}
-
-// The stored settings become the view's: rotation, pan offset, colours and lights,
-// and the 0..255 colour triple of the sliders (truncated).
-void apply_settings_to_view(const model::ModelSettings& m) {
-  render::ViewState& v = view();
-  v.rotation = m.view;
-  v.pan = m.offset;
-  v.model_colour = m.colour;
-  v.light = m.light;
-  v.background_colour = m.background;
-  v.spot = m.spot;
-  v.ambient_light = int(m.ambient);
-  for (size_t k = 0; k < 3; ++k) v.slider[k] = int(m.colour[k] * 255.0f);
 }
 
 // What an open pass knows once its store is ready: whether the store existed,
@@ -218,7 +201,7 @@ base::Result<PreparedStore> prepare_store(std::string& path) {
                                                  : "holds the model record but no connectivity record (record 3)"));
   }
   model::load_settings(st, s.model.settings);
-  apply_settings_to_view(s.model.settings);
+  render::apply_model_settings(s.model.settings);
   st.fix_up_motion_records();
   return prepared;
 }
@@ -289,23 +272,7 @@ void open_failed(std::string& path, bool created_files) {
 
 // The scene redraw, when there is a model window to draw into.
 void redraw_scene(int kind) {
-  if (platform::model_window_exists()) render::scene_redraw(view(), kind);
-}
-
-// Puts back the view values a placeholder load changed (the model it shows stays).
-void restore_view_values(const render::ViewState& kept) {
-  render::ViewState& v = view();
-  v.rotation = kept.rotation;
-  v.model_scale = kept.model_scale;
-  v.pan = kept.pan;
-  v.draw_mode = kept.draw_mode;
-  v.light = kept.light;
-  v.spot = kept.spot;
-  v.ambient_light = kept.ambient_light;
-  v.background_colour = kept.background_colour;
-  v.model_colour = kept.model_colour;
-  v.slider = kept.slider;
-  v.repaint_kind = kept.repaint_kind;
+  if (platform::model_window_exists()) render::scene_redraw(kind);
 }
 
 }  // namespace
@@ -347,23 +314,21 @@ int open_model_pass(std::string& path, int dialog_kind, bool ask_to_close) {
   if (created && s.import.texture_pass_pending && s.import.model_path == path)
     import::run_texture_pass(s.import, s.model, st);
 
-  ui::UiState& u = uis();
-  view().picture_shown = kShownOperation;
-  u.model_open = 1;
-  u.model_store = s.store.get();
-  view().model = &s.model;
+  render::set_picture_shown(kShownOperation);
+  ui::note_model_open(true, s.store.get());
+  render::attach_model(&s.model);
   s.model_shown = 1;
   platform::raise_frame();
   if (s.first_open == 1) {
-    view().light = s.model.settings.light;
-    if (platform::model_window_exists()) render::redraw_twice_for_light(view());
+    render::set_light(s.model.settings.light);
+    if (platform::model_window_exists()) render::redraw_twice_for_light();
   }
   // The pixel unit follows the scale the drawing just fitted, so sizes typed
   // in pixels (Set Model Display Size, paths) mean what the user sees.
   if (platform::model_window_exists()) ui::model_window_size_check();
   s.default_scale = view().model_scale;
   s.first_open = 1;
-  view().picture_shown = kShownIdle;
+  render::set_picture_shown(kShownIdle);
   return result;
 }
 
@@ -398,10 +363,9 @@ void close_model_files() {
   if (s.compress && !gea.empty()) compress_model(gea);
   free_model_arrays();
   hooks().release_background();
-  if (platform::model_window_exists()) render::recreate_model_window(view());
+  if (platform::model_window_exists()) render::recreate_model_window();
   s.model_shown = 0;
-  uis().model_open = 0;
-  uis().model_store = nullptr;
+  ui::note_model_open(false, nullptr);
 }
 
 bool model_arrays_exist() { return ms().model_loaded; }
@@ -413,7 +377,7 @@ void free_model_arrays() {
   s.model.settings = settings;
   s.model_loaded = false;
   s.triangle_count = 0;
-  view().model = nullptr;
+  render::attach_model(nullptr);
 }
 
 int save_model() {
@@ -452,7 +416,7 @@ int save_model_view() {
 
 int set_model_display_size() {
   ModelsState& s = ms();
-  ui::UiState& u = uis();
+  const ui::UiState& u = uis();
   if (s.model.size <= 0.0f || u.pixel_unit <= 0.0f) return -1;
   std::string text = base::number_text(s.model.size / u.pixel_unit);
   float value = 0;
@@ -466,7 +430,7 @@ int set_model_display_size() {
     base::message(kMessageWrongInput);
     return -1;
   }
-  view().model_scale = scale;
+  render::set_model_scale(scale);
   redraw_scene(render::kRedrawPlain);
   return 0;
 }
@@ -495,7 +459,7 @@ std::string placeholder_path() { return core::state().shell.program_folder + kPl
 
 int load_placeholder(std::string& path) {
   ModelsState& s = ms();
-  ui::UiState& u = uis();
+  const ui::UiState& u = uis();
   hooks().save_display_settings();
   const render::ViewState kept_view = view();
   const float pixel_unit = u.pixel_unit;
@@ -509,8 +473,8 @@ int load_placeholder(std::string& path) {
   const int result = open_model(nt, false);
   if (result < 0) base::message(kMessagePlaceholderMissing);
   else path = nt;
-  restore_view_values(kept_view);
-  u.pixel_unit = pixel_unit;
+  render::restore_display_values(kept_view);
+  ui::set_pixel_unit(pixel_unit);
   s.model.settings = settings;
   hooks().restore_display_settings();
   redraw_scene(render::kRedrawPlain);
@@ -543,10 +507,9 @@ int load_placeholder_over_current() {
   s.store = std::move(kept_store);
   s.store_path = kept_gea;
   s.working_copy = kept_copy;
-  view().model_scale = kept_scale;
-  view().model = s.model_loaded ? &s.model : nullptr;
-  uis().model_store = s.store.get();
-  uis().model_open = s.model_loaded ? 1 : 0;
+  render::set_model_scale(kept_scale);
+  render::attach_model(s.model_loaded ? &s.model : nullptr);
+  ui::note_model_open(s.model_loaded, s.store.get());
   s.default_scale = kept_default;
   s.first_open = kept_first;
   return result;

@@ -15,7 +15,7 @@
 namespace models {
 namespace {
 
-ModelsState& ms() { return core::state().models; }
+ModelsState& ms() { return own_state(); }
 
 
 // The view without a model: the background picture when one is loaded, else white.

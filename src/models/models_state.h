@@ -40,4 +40,8 @@ struct ModelsState {
 
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+ModelsState& own_state();
+
 }  // namespace models

@@ -126,4 +126,8 @@ struct ViewState {
 
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+ViewState& own_state();
+
 }  // namespace render

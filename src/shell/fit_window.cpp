@@ -51,7 +51,7 @@ platform::Point chosen_attempt(int width, int height, const FitInput& in) {
 }
 
 FitInput current_fit_input() {
-  const ShellState& s = core::state().shell;
+  const ShellState& s = own_state();
   FitInput in;
   in.desktop = platform::desktop_rect();
   in.drawing_width = s.drawing_width;
@@ -75,7 +75,7 @@ bool fit_letterboxes(int width, int height, const FitInput& in) {
 }
 
 void fit_window_to_picture(int width, int height, int kind) {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   const FitInput in = current_fit_input();
   const platform::Point p = fit_target(width, height, in);
   s.letterboxed_picture = fit_letterboxes(width, height, in) ? platform::Point{width, height} : platform::Point{};
@@ -94,7 +94,7 @@ void fit_window_to_picture(int width, int height, int kind) {
 }
 
 bool apply_window_fit_request() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   if (s.window_fit_request != 1 && s.window_fit_request != 2) return false;
   platform::restore_frame({s.frame_target[0], s.frame_target[1], s.frame_target[2], s.frame_target[3]});
   platform::Rect r = s.window_fit_request == 1 ? platform::view_client_rect() : platform::view_window_rect();
@@ -105,7 +105,7 @@ bool apply_window_fit_request() {
 }
 
 bool follow_view_size() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   const platform::Rect r = platform::view_client_rect();
   const int w = r.width() - platform::kMenuStripWidth, h = r.height();
   if (w == s.drawing_width && h == s.drawing_height) return false;
@@ -115,7 +115,7 @@ bool follow_view_size() {
 }
 
 bool letterboxed(int width, int height) {
-  const platform::Point p = core::state().shell.letterboxed_picture;
+  const platform::Point p = own_state().letterboxed_picture;
   return width > 0 && p.x == width && p.y == height;
 }
 

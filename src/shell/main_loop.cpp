@@ -8,6 +8,7 @@
 #include "platform/model_window.h"
 #include "platform/surface.h"
 #include "platform/system.h"
+#include "render/view_changes.h"
 #include "shell/model_window_ops.h"
 #include "shell/program_folder.h"
 #include "shell/shell_hooks.h"
@@ -15,6 +16,7 @@
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
+#include "ui/ui_changes.h"
 
 namespace shell {
 
@@ -22,17 +24,12 @@ namespace {
 
 // The working state of one run: the menu kept for repaints starts empty.
 void start_run_buffers() {
-  ui::UiState& u = core::state().ui;
-  u.menu_count = 0;
-  u.menu_text.clear();
-  u.menu_title.clear();
-  u.entry_prompt.clear();
-  u.entry_default.clear();
+  ui::forget_current_menu();
 }
 
 void measure_drawing_area() {
   platform::Rect r = platform::view_window_rect();
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   s.drawing_width = r.width() - platform::kMenuStripWidth;
   s.drawing_height = r.height();
 }
@@ -42,10 +39,10 @@ void measure_drawing_area() {
 // area is cleared at once rather than keeping the picture until something
 // redraws; Exit leaves the screen as it is.
 void dismiss_welcome_picture(int choice) {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   if (background_named() || !s.picture) return;
   s.picture.reset();
-  core::state().view.picture_shown = render::kShownIdle;
+  render::set_picture_shown(render::kShownIdle);
   s.welcome_dismissed = 1;
   if (choice != kItemExit && !core::state().ui.model_open && platform::model_window_exists()) {
     ui::clear_drawing_area();
@@ -54,7 +51,7 @@ void dismiss_welcome_picture(int choice) {
 }
 
 int end_run(std::string& name) {
-  core::state().shell.picture.reset();
+  own_state().picture.reset();
   // A model in memory is released even when the name buffer was emptied.
   if (model_arrays_exist() && name.empty()) name = "1";
   release_model_memory(name, kDestroyModelWindowToo);
@@ -85,7 +82,7 @@ bool memory_probe() {
 int os_kind() { return kOsKindOther; }
 
 bool start_launcher(const std::string& program) {
-  const std::string& folder = core::state().shell.program_folder;
+  const std::string& folder = own_state().program_folder;
   const std::string path = launcher_path(folder, program);
   if (platform::start_program(path, {}, folder)) return true;
   ui::show_message(ui::kMessageMissingFile, path);
@@ -96,18 +93,14 @@ int main_loop(std::string& name, int creation) {
   if (!memory_probe() && ui::show_message(kMessageLowMemory) != platform::kIdOk) return kMainLoopDeclined;
   start_run_buffers();
   measure_drawing_area();
-  core::state().shell.os_kind = os_kind();
+  own_state().os_kind = os_kind();
   if (creation > 0) model_window(kCreateModelWindow);
 
-  ShellState& s = core::state().shell;
-  ui::UiState& u = core::state().ui;
+  ShellState& s = own_state();
   for (;;) {
-    u.abort_request = 0;
-    u.operation_code = 0;
-    u.main_menu_showing = 1;
-    u.marker_index = kMainMarkerIndex;
+    ui::enter_main_menu(kMainMarkerIndex);
     int r = ui::menu_call(kMainMenuTitle, kMainMenuCount, kMainMenuText);
-    u.main_menu_showing = 0;
+    ui::leave_main_menu();
     if (s.welcome_sound_playing) {
       platform::stop_sound();
       s.welcome_sound_playing = 0;
@@ -147,7 +140,7 @@ int main_loop(std::string& name, int creation) {
 
 void release_model_memory(std::string& name, int destroy) {
   if (name.empty()) {
-    core::state().shell.picture.reset();
+    own_state().picture.reset();
     return;
   }
   name.clear();
@@ -159,8 +152,8 @@ void close_model() {
   bool had_model = model_arrays_exist();
   hooks().close_model();
   if (had_model) {
-    core::state().shell.picture.reset();
-    core::state().ui.model_open = 0;
+    own_state().picture.reset();
+    ui::note_model_open(false, core::state().ui.model_store);
   }
 }
 
@@ -168,7 +161,7 @@ void workspace_reset(std::string& name) {
   release_model_memory(name, kKeepModelWindow);
   close_model();
   model_window(kDestroyModelWindow);
-  core::state().view.picture_shown = render::kShownWelcome;
+  render::set_picture_shown(render::kShownWelcome);
   hooks().mark_first_drawing();
   model_window(kCreateModelWindow);
 }

@@ -6,6 +6,7 @@
 #include "platform/surface.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
+#include "ui/ui_changes.h"
 
 namespace shell {
 
@@ -40,8 +41,7 @@ void paint_model_window() {
   if (!platform::model_window_exists()) return;
   if (hooks().repaint_model_window.wired()) hooks().repaint_model_window();
   else show_welcome_picture_if_due();
-  ui::UiState& ui = core::state().ui;
-  if (ui.navigation_state == 0 && ui.redraw_request == 0) ui.redraw_request = kRedrawAfterModelPaint;
+  ui::request_redraw_if_idle(kRedrawAfterModelPaint);
 }
 
 }  // namespace shell

@@ -14,6 +14,7 @@
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 #include "ui/ui_hooks.h"
 #include "ui/value_entry.h"
 
@@ -34,14 +35,14 @@ constexpr int kCreationDocument = 1;
 // The normal start: the main loop, again for every further run of a played
 // batch file; the process ends when no run follows.
 [[noreturn]] void run_main_loops() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   s.startup_stage = kStageMainLoop;
   platform::Rect r = platform::view_client_rect();
   s.drawing_width = r.width() - platform::kMenuStripWidth;
   s.drawing_height = r.height();
   std::string name;
   for (;;) {
-    core::state().ui.backup_option = 1;
+    ui::enable_backup_option();
     int result = main_loop(name, kCreationNormal);
     if (result == kMainLoopDeclined || !ui::batch_playing()) {
       free_model_arrays_if_any();
@@ -72,7 +73,7 @@ ui::BatchOptions batch_options(const Options& options, const std::string& progra
 }
 
 void start_up(const Options& options) {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   ++s.paint_counter;
   s.program_folder = find_program_folder();
   s.startup_stage = ui::batch_start(batch_options(options, s.program_folder));
@@ -87,7 +88,7 @@ void recreate_model_window() {
 }
 
 bool draw_picture_in_memory() {
-  const ShellState& s = core::state().shell;
+  const ShellState& s = own_state();
   if (!platform::model_window_exists()) return false;
   // The background when one is loaded, else the welcome picture.
   if (hooks().draw_background()) return true;
@@ -99,7 +100,7 @@ bool draw_picture_in_memory() {
 bool run_document_loop() {
   platform::DocumentState& doc = platform::document();
   if (doc.path.empty()) return false;
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   s.document_mode = kDocumentLoopRunning;
   // The document is taken into the main loop, so it needs no notice later.
   doc.opened = false;
@@ -113,7 +114,7 @@ bool run_document_loop() {
 }
 
 void paint_view() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   ++s.paint_counter;
   const bool fitted = apply_window_fit_request();
   // The scene follows the view's size at every paint (a fit, a resize, a
@@ -158,7 +159,7 @@ void dispatch(const platform::Message& m) {
 }
 
 void shut_down() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   if (s.document_mode <= kDocumentLoopRunning) model_window(kDestroyModelWindow);
   if (model_arrays_exist()) close_model();
   s.picture.reset();

@@ -33,4 +33,8 @@ struct ShellState {
   std::optional<image::Picture> picture;
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+ShellState& own_state();
+
 }  // namespace shell

@@ -27,12 +27,12 @@ std::optional<platform::Point> welcome_picture_size(const std::string& program_f
 }
 
 void size_frame_for_welcome() {
-  if (auto size = welcome_picture_size(core::state().shell.program_folder))
+  if (auto size = welcome_picture_size(own_state().program_folder))
     fit_window_to_picture(size->x, size->y, kFitClientRect);
 }
 
 void show_welcome_picture_if_due() {
-  const ShellState& s = core::state().shell;
+  const ShellState& s = own_state();
   if (core::state().view.picture_shown == render::kShownWelcome && !background_named() && !s.welcome_dismissed)
     show_welcome_picture();
 }
@@ -57,7 +57,7 @@ void draw_picture_in_model_window(const image::Picture& pic) {
 }
 
 void show_welcome_picture() {
-  ShellState& s = core::state().shell;
+  ShellState& s = own_state();
   const platform::Rect r = platform::model_window_rect();
   const bool fits = s.picture && s.picture->header.width == r.width() && s.picture->header.height == r.height();
   if (fits) {

@@ -36,7 +36,7 @@ constexpr size_t kMaxSkippedSpaces = 100;
 // Replayed coordinates beyond this are damage, not screen positions.
 constexpr double kMaxReplayedValue = 1e9;
 
-BatchState& batch() { return core::state().batch; }
+BatchState& batch() { return own_batch_state(); }
 
 // Let a pending resize of the frame finish, then pause so the replay can be watched.
 void settle_before_replay() {

@@ -15,4 +15,8 @@ struct BatchState {
   bool playback_stopped = false;  // a replayed input could not be read; input went live
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+BatchState& own_batch_state();
+
 }  // namespace ui

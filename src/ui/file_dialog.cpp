@@ -36,7 +36,7 @@ constexpr FileKind kFileKinds[] = {
 
 // Batch input is recorded and replayed only once the run has begun, so the
 // dialog that names the batch file at start-up stays out of the file.
-bool batch_run_started() { return core::state().batch.position > 1; }
+bool batch_run_started() { return own_batch_state().position > 1; }
 
 // Later dialogs open beside the chosen file, and relative names elsewhere in the
 // program are taken from the chosen file's folder.

@@ -37,7 +37,7 @@ constexpr int kBackupWidth = 49, kBackupHeight = 24;
 // Heading lines use the view's own font.
 constexpr int kHeadingFont = platform::kTextNormal;
 
-UiState& st() { return core::state().ui; }
+UiState& st() { return own_state(); }
 
 // A label or title line as drawn, and whether it ended with "*".
 struct Line {

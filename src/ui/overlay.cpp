@@ -33,7 +33,7 @@ constexpr float kAxisPixels = 20.0f * 3.8f;
 constexpr int kModelHeader = 4;
 constexpr int kTriangleFloats = 24;
 
-UiState& st() { return core::state().ui; }
+UiState& st() { return own_state(); }
 
 platform::Surface& surface() { return platform::view_surface(); }
 

@@ -36,7 +36,7 @@ constexpr double kMaxAspect = 10.0;
 // Message shown once for an over-wide window in shaded mode.
 constexpr int kMsgWindowTooWide = 74;
 
-UiState& st() { return core::state().ui; }
+UiState& st() { return own_state(); }
 
 // Resize cursors while the view is rotated, panned or zoomed; else the arrow
 // when the last message was for the waiting window.
@@ -110,7 +110,7 @@ int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
       result = kWaitLeftRelease;
       done = true;
     } else {
-      if (is_press(m.type) && p.x >= drawing_width() && !u.keep_repaint) core::state().view.picture_shown = -2;
+      if (is_press(m.type) && p.x >= drawing_width() && !u.keep_repaint) hooks().skip_next_repaint();
       bool consider_drag = drag;
       if (u.arrow_key_mode > 0 && m.type == MsgType::kKeyUp) {
         if (m.key >= platform::kVkLeft && m.key <= platform::kVkDown) {

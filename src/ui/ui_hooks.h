@@ -24,6 +24,9 @@ struct UiHooks {
   base::Hook<bool(const float* curve, float t, float out[3])> evaluate_curve{"ui.evaluate_curve", false};
   // Draws the model's polygons with the current overlay pen.
   base::Hook<void()> draw_polygons{"ui.draw_polygons"};
+  // The next model window repaint is skipped (a press in the menu strip would
+  // otherwise repaint the scene under the menu it is about to change).
+  base::Hook<void()> skip_next_repaint{"ui.skip_next_repaint"};
   // Runs when batch playback stops early (a replayed input could not be read).
   base::Hook<void()> playback_stopped{"ui.playback_stopped"};
 };

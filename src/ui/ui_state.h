@@ -71,4 +71,8 @@ struct UiState {
 
 };
 
+// This subsystem's own part of the global state record, to write; only code
+// of this subsystem calls it (everyone reads through core::state()).
+UiState& own_state();
+
 }  // namespace ui

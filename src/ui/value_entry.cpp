@@ -42,7 +42,7 @@ constexpr int kMsgNameUsed = 53;
 // What the field shows when an entry of numbers is refused.
 constexpr std::string_view kDataError = "Data error";
 
-UiState& st() { return core::state().ui; }
+UiState& st() { return own_state(); }
 
 platform::Surface& surface() { return platform::view_surface(); }
 

@@ -52,7 +52,7 @@ class Resize : public testing::Test {
     core::reset_state();
     platform::clear_messages();
     app::install_subsystems();
-    core::state().shell.program_folder = shell::find_program_folder();
+    core::writable_state().shell.program_folder = shell::find_program_folder();
     platform::set_message_box_hook([this](const platform::MessageBoxRequest& r) -> std::optional<int> {
       boxes.push_back(r.text);
       return platform::kIdOk;
@@ -100,8 +100,8 @@ class Resize : public testing::Test {
   // program's drawing area the same size as the view's.
   void expect_strip_at_new_place(const char* where) {
     SCOPED_TRACE(where);
-    EXPECT_EQ(core::state().shell.drawing_width, view_w());
-    EXPECT_EQ(core::state().shell.drawing_height, view_h());
+    EXPECT_EQ(core::writable_state().shell.drawing_width, view_w());
+    EXPECT_EQ(core::writable_state().shell.drawing_height, view_h());
     EXPECT_EQ(platform::view_surface().width(), view_w() + platform::kMenuStripWidth);
     EXPECT_EQ(px(x0() + 120, view_h() - 10), kGrey);
     EXPECT_EQ(px(x0() + 2, view_h() / 2), (Rgb{0, 0, 0}));
@@ -182,7 +182,7 @@ TEST_F(ResizeWhileWaiting, TheValueEntryBoxMovesWithTheStrip) {
       },
       [&] {
         const int x = view_w() + 6, h = view_h();
-        EXPECT_EQ(core::state().shell.drawing_width, view_w());
+        EXPECT_EQ(core::writable_state().shell.drawing_width, view_w());
         EXPECT_EQ(px(x + 60, h - 20), kWhite) << "the field";
         EXPECT_EQ(px(x - 4, h - 38), kLightGrey) << "the box as the entry draws it";
         // No repaint's red copy is left half covered beside it.
@@ -209,8 +209,8 @@ TEST_F(ResizeWhileWaiting, APointerWaitReturnsForARedrawAtTheNewSize) {
   post_step();
   int p[2] = {0, 0};
   EXPECT_EQ(ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick), ui::kRedraw);
-  EXPECT_EQ(core::state().shell.drawing_width, view_w());
-  EXPECT_EQ(core::state().shell.drawing_height, view_h());
+  EXPECT_EQ(core::writable_state().shell.drawing_width, view_w());
+  EXPECT_EQ(core::writable_state().shell.drawing_height, view_h());
   EXPECT_EQ(platform::model_window_rect().height(), view_h() - 4);
 }
 

@@ -27,8 +27,8 @@ TEST(Wiring, PolygonModeDrawsTheModelsTriangleOutlines) {
   app::install_subsystems();
   platform::Surface& s = platform::view_surface();
   s.resize(530, 300);
-  core::state().shell.drawing_width = 400;
-  core::state().shell.drawing_height = 300;
+  core::writable_state().shell.drawing_width = 400;
+  core::writable_state().shell.drawing_height = 300;
 
   // One triangle around the origin, seen from the front at 10 pixels per unit.
   model::ModelState m;
@@ -36,8 +36,8 @@ TEST(Wiring, PolygonModeDrawsTheModelsTriangleOutlines) {
   const float corners[9] = {-5, -5, 0, 5, -5, 0, 0, 5, 0};
   m.model.insert(m.model.end(), corners, corners + 9);
   m.model.resize(model::kHeaderFloats + model::kTriangleFloats, 0.0f);
-  core::state().view.model = &m;
-  core::state().ui.pixel_unit = 0.1f;
+  core::writable_state().view.model = &m;
+  core::writable_state().ui.pixel_unit = 0.1f;
 
   ui::polygon_view();
   int magenta = 0, other = 0;
@@ -53,7 +53,7 @@ TEST(Wiring, PolygonModeDrawsTheModelsTriangleOutlines) {
   EXPECT_EQ(other, 0);
   EXPECT_TRUE(shell::hooks().run_submenu.wired());
   EXPECT_TRUE(shell::hooks().handle_command.wired());
-  core::state().view.model = nullptr;
+  core::writable_state().view.model = nullptr;
 }
 
 // After Model > Polygon a menu's redraw shows the outlines, over a cleared
@@ -65,16 +65,16 @@ TEST(Wiring, AMenusRedrawAfterModelPolygonKeepsTheOutlinesOnTop) {
   platform::Surface& s = platform::view_surface();
   s.resize(530, 300);
   s.fill_rect(0, 0, 530, 300, {40, 40, 40});  // the shaded model as it was
-  core::state().shell.drawing_width = 400;
-  core::state().shell.drawing_height = 300;
+  core::writable_state().shell.drawing_width = 400;
+  core::writable_state().shell.drawing_height = 300;
   model::ModelState m;
   m.model = {3, 0, 1, 1};
   const float corners[9] = {-5, -5, 0, 5, -5, 0, 0, 5, 0};
   m.model.insert(m.model.end(), corners, corners + 9);
   m.model.resize(model::kHeaderFloats + model::kTriangleFloats, 0.0f);
-  render::ViewState& v = core::state().view;
+  render::ViewState& v = core::writable_state().view;
   v.model = &m;
-  core::state().ui.pixel_unit = 0.1f;
+  core::writable_state().ui.pixel_unit = 0.1f;
   // Model > Polygon: polygon mode while an operation picture is shown.
   v.shaded_mode = 0;
   v.picture_shown = 1;
@@ -142,6 +142,16 @@ TEST(Wiring, QueriesNotBuiltYetGiveTheirFallback) {
   EXPECT_TRUE(commands::hooks().skip_allowed());
   EXPECT_FALSE(commands::hooks().movie_running());
   EXPECT_EQ(background::hooks().load_depth_polygons("x.bmp"), -1);
+}
+
+// A press in the menu strip skips the next model window repaint: the wired
+// hook sets the view's picture-shown state.
+TEST(Wiring, APressInTheStripSkipsOneRepaintThroughTheView) {
+  qortest::ensure_application(false);
+  app::install_subsystems();
+  core::writable_state().view.picture_shown = 1;
+  ui::hooks().skip_next_repaint();
+  EXPECT_EQ(core::state().view.picture_shown, render::kShownSkipOnce);
 }
 
 }  // namespace

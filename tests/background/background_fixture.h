@@ -32,8 +32,8 @@ class BackgroundTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(render_test::set_up_model_window(kWidth, kHeight, kStrip));
-    core::state().shell.drawing_width = kWidth;
-    core::state().shell.drawing_height = kHeight;
+    core::writable_state().shell.drawing_width = kWidth;
+    core::writable_state().shell.drawing_height = kHeight;
     platform::clear_messages();
     ui::install_message_catalogue();
     folder_ = qortest::temp_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -52,7 +52,7 @@ class BackgroundTest : public ::testing::Test {
   void TearDown() override {
     platform::set_message_box_hook({});
     platform::set_file_dialog_hook({});
-    core::state().view.model = nullptr;
+    core::writable_state().view.model = nullptr;
     platform::destroy_model_window();
     std::filesystem::current_path(QOR_SOURCE_DIR);
   }

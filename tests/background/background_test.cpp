@@ -19,8 +19,8 @@ namespace {
 
 using background_test::BackgroundTest;
 
-render::ViewState& view() { return core::state().view; }
-background::BackgroundState& bg() { return core::state().background; }
+render::ViewState& view() { return core::writable_state().view; }
+background::BackgroundState& bg() { return core::writable_state().background; }
 
 // The first pixel of the picture in memory, in its stored order.
 platform::Rgb first_pixel() {

@@ -16,8 +16,8 @@ namespace {
 
 using background_test::BackgroundTest;
 
-render::ViewState& view() { return core::state().view; }
-background::BackgroundState& bg() { return core::state().background; }
+render::ViewState& view() { return core::writable_state().view; }
+background::BackgroundState& bg() { return core::writable_state().background; }
 
 std::vector<uint8_t> bytes_of(const std::string& path) {
   std::vector<uint8_t> b;
@@ -132,7 +132,7 @@ void click_item(int x0, int i) {
 TEST_F(BackgroundTest, MenuRunsInTheWorkspaceAndLeavingClosesTheBackground) {
   const std::array<float, 12> turned{0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 5};
   view().rotation = turned;
-  core::state().ui.pixel_unit = 0.3f;
+  core::writable_state().ui.pixel_unit = 0.3f;
   bg().file_name = write_solid_bmp("plain.bmp", 8, 8, {9, 9, 9});
   ASSERT_EQ(background::load_picture(bg().file_name, background::kLoadFitDraw), background::kLoaded);
 
@@ -141,7 +141,7 @@ TEST_F(BackgroundTest, MenuRunsInTheWorkspaceAndLeavingClosesTheBackground) {
   std::array<float, 12> rotation_inside{};
   platform::set_message_box_hook([&](const platform::MessageBoxRequest& r) -> std::optional<int> {
     messages_.push_back(r.text);
-    unit_inside = core::state().ui.pixel_unit;
+    unit_inside = core::writable_state().ui.pixel_unit;
     rotation_inside = view().rotation;
     return platform::kIdOk;
   });
@@ -154,21 +154,21 @@ TEST_F(BackgroundTest, MenuRunsInTheWorkspaceAndLeavingClosesTheBackground) {
   EXPECT_FLOAT_EQ(unit_inside, background::kWorkspacePixelUnit);
   EXPECT_EQ(rotation_inside, (std::array<float, 12>{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(view().rotation, turned);
-  EXPECT_FLOAT_EQ(core::state().ui.pixel_unit, 0.3f);
+  EXPECT_FLOAT_EQ(core::writable_state().ui.pixel_unit, 0.3f);
   EXPECT_FALSE(background::background_loaded());
   EXPECT_FALSE(background::background_named());
   EXPECT_FALSE(view().background_only_operation);
 }
 
 TEST_F(BackgroundTest, MenuLeftAloneWhenTheOpenModelMustStay) {
-  core::state().models.model_loaded = true;
+  core::writable_state().models.model_loaded = true;
   answer_ = platform::kIdCancel;
   std::string name = "car.tri";
   EXPECT_EQ(background::backgrounds_menu(name), background::kItemBack);
   EXPECT_TRUE(shown(background::kMessageModelWillClose));
-  EXPECT_TRUE(core::state().models.model_loaded);
+  EXPECT_TRUE(core::writable_state().models.model_loaded);
   EXPECT_EQ(name, "car.tri");
-  core::state().models.model_loaded = false;
+  core::writable_state().models.model_loaded = false;
 }
 
 TEST_F(BackgroundTest, ModelOverTheBackgroundMatchesBaseline) {

@@ -33,8 +33,8 @@ class CommandsTest : public ::testing::Test {
     core::reset_state();
     platform::clear_messages();
     platform::view_surface().resize(kW + platform::kMenuStripWidth, kH);
-    core::state().shell.drawing_width = kW;
-    core::state().shell.drawing_height = kH;
+    core::writable_state().shell.drawing_width = kW;
+    core::writable_state().shell.drawing_height = kH;
     ASSERT_TRUE(platform::create_model_window(2, 2, kW - 4, kH - 4));
     render::ViewState& v = view();
     v.window_width = v.last_width = kW;
@@ -54,13 +54,13 @@ class CommandsTest : public ::testing::Test {
     platform::set_message_box_hook({});
     platform::set_dispatcher({});
     platform::clear_messages();
-    core::state().view.model = nullptr;
+    core::writable_state().view.model = nullptr;
     platform::destroy_model_window();
   }
 
-  static render::ViewState& view() { return core::state().view; }
-  static ui::UiState& ui() { return core::state().ui; }
-  static commands::CommandsState& cmds() { return core::state().commands; }
+  static render::ViewState& view() { return core::writable_state().view; }
+  static ui::UiState& ui() { return core::writable_state().ui; }
+  static commands::CommandsState& cmds() { return core::writable_state().commands; }
 
   // The catalogue texts of the message boxes shown, in order.
   std::vector<std::string> boxes_;

@@ -51,7 +51,7 @@ class MenuNest {
 
   void run_main() {
     if (deepest_ > 0) run_level(1);
-    core::state().ui.abort_request = 0;
+    core::writable_state().ui.abort_request = 0;
     log_.push_back({0, ui::menu_call("     Main Menu\n", -2, "1 Models\n 2 Exit\n")});
   }
 
@@ -252,8 +252,8 @@ TEST_F(CommandsTest, GridAndEffectSwitches) {
 
 // A picture in memory behind the model, named by its file.
 void load_background_picture() {
-  core::state().background.file_name = "/pictures/beach.bmp";
-  core::state().view.background = render::BackgroundPicture{2, 2, false, std::vector<uint8_t>(16, 200)};
+  core::writable_state().background.file_name = "/pictures/beach.bmp";
+  core::writable_state().view.background = render::BackgroundPicture{2, 2, false, std::vector<uint8_t>(16, 200)};
 }
 
 TEST_F(CommandsTest, CloseBackgroundIsRefusedDuringFileOperations) {
@@ -266,7 +266,7 @@ TEST_F(CommandsTest, CloseBackgroundIsRefusedDuringFileOperations) {
   commands::hooks().file_operation_running = {};
   commands::handle_command(cmd::kCloseBackground);
   EXPECT_FALSE(view().background.has_value());
-  EXPECT_EQ(core::state().background.file_name, "");
+  EXPECT_EQ(core::writable_state().background.file_name, "");
   EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
 }
 
@@ -274,10 +274,10 @@ TEST_F(CommandsTest, BackgroundOffKeepsTheNameAndTheWelcomePicture) {
   load_background_picture();
   commands::handle_command(cmd::kBackgroundOff);
   EXPECT_TRUE(view().background.has_value()) << "the welcome picture is still up";
-  core::state().shell.welcome_dismissed = 1;
+  core::writable_state().shell.welcome_dismissed = 1;
   commands::handle_command(cmd::kBackgroundOff);
   EXPECT_FALSE(view().background.has_value());
-  EXPECT_EQ(core::state().background.file_name, "/pictures/beach.bmp");
+  EXPECT_EQ(core::writable_state().background.file_name, "/pictures/beach.bmp");
   EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
 }
 
@@ -296,8 +296,8 @@ class RestoreViewTest : public CommandsTest {
     ASSERT_EQ(store::RecordStore::create_empty(gea_), 0);
   }
   void TearDown() override {
-    if (auto& s = core::state().models.store) s->close();
-    core::state().models.store.reset();
+    if (auto& s = core::writable_state().models.store) s->close();
+    core::writable_state().models.store.reset();
     CommandsTest::TearDown();
   }
 
@@ -314,7 +314,7 @@ class RestoreViewTest : public CommandsTest {
                                      std::span<const float>(pan)),
                 0);
     }
-    core::state().models.store = s;
+    core::writable_state().models.store = s;
   }
 
   std::string gea_;
@@ -324,7 +324,7 @@ constexpr std::array<float, 12> kStoredRotation{0, -1, 0, 1, 0, 0, 0, 0, 1, 0.5f
 
 TEST_F(RestoreViewTest, PutsBackTheStoredViewAndTheDefaultScale) {
   open_store(kStoredRotation, {4, 5, 6});
-  core::state().models.default_scale = 7.5f;
+  core::writable_state().models.default_scale = 7.5f;
   view().pan = {1, 1, 1};
   commands::handle_command(cmd::kRestoreView);
   EXPECT_EQ(view().rotation, kStoredRotation);
@@ -439,7 +439,7 @@ TEST_F(OpenerTest, WebsiteOpensTheMakersPageAndRunsNothingFromTheCurrentFolder) 
 TEST_F(OpenerTest, ContentsOpensOurHelpPageOnlyWhenItIsThere) {
   const fs::path folder = root_ / "program";
   fs::create_directories(folder);
-  core::state().shell.program_folder = folder.string() + "/";
+  core::writable_state().shell.program_folder = folder.string() + "/";
   EXPECT_FALSE(commands::open_help_contents());
   // Without the page the user is told what is missing, instead of nothing happening.
   ASSERT_EQ(boxes_.size(), 1u);

@@ -38,10 +38,10 @@ class Picking : public ::testing::Test {
   void SetUp() override {
     qortest::ensure_application(false);
     core::reset_state();
-    auto& v = core::state().view;
+    auto& v = core::writable_state().view;
     v.window_width = 800;  // pixel (400, 300) is the model origin, 100 pixels a model unit
     v.window_height = 600;
-    core::state().ui.pixel_unit = 0.01f;
+    core::writable_state().ui.pixel_unit = 0.01f;
     platform::set_message_box_hook([this](const platform::MessageBoxRequest& r) -> std::optional<int> {
       messages.push_back(r.text);
       return 1;
@@ -51,7 +51,7 @@ class Picking : public ::testing::Test {
 
   void open(model::ModelState m) {
     model = std::move(m);
-    core::state().view.model = &model;
+    core::writable_state().view.model = &model;
   }
   static void post(const std::vector<Click>& clicks) {
     for (const Click& c : clicks) qortest::post_mouse(c.type, c.x, c.y);
@@ -68,7 +68,7 @@ void expect_near(Vec3 a, Vec3 b) {
 }
 
 TEST_F(Picking, ViewParamsFollowTheViewState) {
-  auto& v = core::state().view;
+  auto& v = core::writable_state().view;
   v.rotation = {0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 2, 3};
   v.pan = {4, 5, 6};
   v.shaded_mode = 1;
@@ -181,7 +181,7 @@ TEST_F(Picking, GivenPlaneComesWithItsSectionCentre) {
 }
 
 TEST_F(Picking, HighlightFillsTheTrianglePixels) {
-  auto& v = core::state().view;
+  auto& v = core::writable_state().view;
   v.window_width = 200;
   v.window_height = 200;
   // Corners at pixels (50, 150), (150, 150) and (100, 50).
@@ -203,7 +203,7 @@ TEST_F(Picking, HighlightFillsTheTrianglePixels) {
 }
 
 TEST_F(Picking, HighlightOfCornersFarOffOrUndefinedEndsAndKeepsTheRest) {
-  auto& v = core::state().view;
+  auto& v = core::writable_state().view;
   v.window_width = 200;
   v.window_height = 200;
   // Triangle 1 as above; 2 and 3 come from a damaged model.
@@ -229,7 +229,7 @@ namespace {
 TEST_F(Picking, EyePlaneTakesTheViewingDirectionAfterTheTurnAndRestoresTheView) {
   ASSERT_TRUE(platform::create_model_window(2, 2, 796, 596));
   open(make_model({{{{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}}}));
-  const auto before = core::state().view.rotation;
+  const auto before = core::writable_state().view.rotation;
   // The centre click, then a right click in place ends the turn at once.
   post({{kL, 400, 300}});
   qortest::post_mouse(platform::MsgType::kRightDown, 400, 300);
@@ -238,7 +238,7 @@ TEST_F(Picking, EyePlaneTakesTheViewingDirectionAfterTheTurnAndRestoresTheView) 
   EXPECT_EQ(plane.code, geometry::kPicked);
   expect_near(plane.point, {0, 0, 0});
   expect_near(plane.normal, {0, 0, 1});
-  EXPECT_EQ(core::state().view.rotation, before);
+  EXPECT_EQ(core::writable_state().view.rotation, before);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Select a point on the object as the rotating center.");
 

@@ -54,10 +54,10 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
     const int32_t key = 1;
     const std::vector<float> filler(500, 0.25f);
     for (int i = 0; i < 4; ++i)
-      ASSERT_GE(core::state().models.store->add_record(fields, std::span<const int32_t>(&key, 1),
+      ASSERT_GE(core::writable_state().models.store->add_record(fields, std::span<const int32_t>(&key, 1),
                                                        std::span<const float>(filler)),
                 0);
-    ASSERT_EQ(core::state().models.store->delete_or_disable(2, 5), 1);
+    ASSERT_EQ(core::writable_state().models.store->delete_or_disable(2, 5), 1);
     close_model(path);
     ASSERT_TRUE(base::read_file(gea_, old_gea_));
     ASSERT_TRUE(base::read_file(store::RecordStore::data_path_for(gea_), old_geb_));
@@ -88,7 +88,7 @@ class CrashSafety : public ::testing::TestWithParam<Operation> {
   [[noreturn]] void child(int ready_fd) {
     base::set_message_handler([](int, const std::string&) { return base::kAnswerOk; });
     core::reset_state();
-    ModelsState& s = core::state().models;
+    ModelsState& s = core::writable_state().models;
     std::string path = tri_;
     s.first_open = 1;
     if (open_model_pass(path, ui::kFileModel, false) != kStoreExisted) _exit(2);

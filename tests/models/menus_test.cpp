@@ -46,8 +46,8 @@ class Menus : public ::testing::Test {
     core::reset_state();
     platform::clear_messages();
     platform::view_surface().resize(kViewWidth, kViewHeight);
-    core::state().shell.drawing_width = kDrawingWidth;
-    core::state().shell.drawing_height = kViewHeight;
+    core::writable_state().shell.drawing_width = kDrawingWidth;
+    core::writable_state().shell.drawing_height = kViewHeight;
     dir_ = qortest::temp_folder("models-menus");
     base::set_message_handler([this](int code, const std::string&) {
       messages_.push_back(code);
@@ -68,19 +68,19 @@ class Menus : public ::testing::Test {
   // Where to click for item i of a menu (drawn once to learn its layout), and its Backup button.
   static std::pair<int, int> item(const char* title, int count, const char* text, int i) {
     ui::draw_menu(title, -count, text);
-    const auto& a = core::state().ui.item_anchors;
+    const auto& a = core::writable_state().ui.item_anchors;
     return {a[0] + 20, a[2 * size_t(i)] + 3};
   }
   static std::pair<int, int> backup(const char* title, int count, const char* text) {
     ui::draw_menu(title, -count, text);
-    const auto& r = core::state().ui.backup_rect;
+    const auto& r = core::writable_state().ui.backup_rect;
     return {(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
   }
   void open_grid() {
     const std::string tri = dir_ + "/grid.tri";
     ASSERT_TRUE(base::safe_write(tri, models_test::grid_tri(2, 2)));
     name_ = tri;
-    core::state().models.first_open = 1;
+    core::writable_state().models.first_open = 1;
     ASSERT_EQ(open_model_pass(name_, 1, false), kStoreCreated);
   }
 
@@ -130,14 +130,14 @@ TEST_F(Menus, LeavingAdvancedImportKeepsTheOpenModel) {
   EXPECT_TRUE(model_arrays_exist());
   EXPECT_EQ(name_, name);
   EXPECT_TRUE(messages_.empty());
-  EXPECT_EQ(core::state().models.import_mode, 0);
+  EXPECT_EQ(core::writable_state().models.import_mode, 0);
 }
 
 TEST_F(Menus, GoToPreviousMenuLeavesAdvancedImportForTheImportMenu) {
   click(item(kImportTitle, kImportCount, kImportItems, kItemAdvancedImport));
   // "Go To Previous Menu" while Advanced Import waits: a command record asking to go back one menu.
   platform::set_dispatcher([](const platform::Message& m) {
-    if (m.type == platform::MsgType::kCommand) core::state().ui.abort_request = 2;
+    if (m.type == platform::MsgType::kCommand) core::writable_state().ui.abort_request = 2;
   });
   platform::Message command;
   command.type = platform::MsgType::kCommand;
@@ -145,17 +145,17 @@ TEST_F(Menus, GoToPreviousMenuLeavesAdvancedImportForTheImportMenu) {
   click(item(kImportTitle, kImportCount, kImportItems, kItemImportBack));
   EXPECT_EQ(import_menu(name_), kItemImportBack) << "the Import menu was left too";
   platform::set_dispatcher({});
-  EXPECT_EQ(core::state().ui.abort_request, 0);
+  EXPECT_EQ(core::writable_state().ui.abort_request, 0);
   EXPECT_EQ(platform::pending_messages(), 0u);
 }
 
 TEST_F(Menus, AViewThatIsNoLongerANumberIsNotSaved) {
   open_grid();
-  core::state().view.model_scale = std::numeric_limits<float>::infinity();
+  core::writable_state().view.model_scale = std::numeric_limits<float>::infinity();
   EXPECT_EQ(save_model_view(), -1);
   EXPECT_EQ(messages_, std::vector<int>{kMessageWrongInput});
   std::vector<uint32_t> stored;
-  core::state().models.store->read_sub_records(model::kModelRecord, model::kScaleKey, stored);
+  core::writable_state().models.store->read_sub_records(model::kModelRecord, model::kScaleKey, stored);
   for (uint32_t w : stored) EXPECT_TRUE(std::isfinite(base::bits_float(w)));
 }
 
@@ -170,7 +170,7 @@ TEST_F(Menus, CancelledImportKeepsTheOpenModelAndTheMenu) {
   EXPECT_EQ(import_menu(name_), kItemImportBack);
   EXPECT_EQ(messages_, std::vector<int>{kMessageCloseCurrent});
   EXPECT_TRUE(model_arrays_exist());
-  EXPECT_EQ(core::state().models.import_mode, 0);
+  EXPECT_EQ(core::writable_state().models.import_mode, 0);
   EXPECT_EQ(dialogs_, 0);
 }
 
@@ -188,14 +188,14 @@ TEST_F(Menus, DisplaySizeZoomsToTheTypedSizeAndRefusesZeroOrLess) {
   };
   for (const Case& c : {Case{"0", true}, Case{"-5", true}, Case{"200", false}}) {
     SCOPED_TRACE(c.typed);
-    core::state().view.model_scale = 2.0f;
-    core::state().ui.pixel_unit = 0.05f;
+    core::writable_state().view.model_scale = 2.0f;
+    core::writable_state().ui.pixel_unit = 0.05f;
     messages_.clear();
     type(c.typed);
     EXPECT_EQ(set_model_display_size(), c.refused ? -1 : 0);
-    const float size = core::state().models.model.size;
+    const float size = core::writable_state().models.model.size;
     EXPECT_EQ(messages_, c.refused ? std::vector<int>{kMessageNotPositive} : std::vector<int>{});
-    EXPECT_FLOAT_EQ(core::state().view.model_scale, c.refused ? 2.0f : 0.05f * 200 / size * 2.0f);
+    EXPECT_FLOAT_EQ(core::writable_state().view.model_scale, c.refused ? 2.0f : 0.05f * 200 / size * 2.0f);
   }
 }
 

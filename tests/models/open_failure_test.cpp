@@ -100,7 +100,7 @@ class OpenFailure : public ::testing::Test {
     platform::set_message_box_hook({});
     fs::remove_all(dir_);
   }
-  ModelsState& s() { return core::state().models; }
+  ModelsState& s() { return core::writable_state().models; }
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string p = dir_ + "/" + name;
     EXPECT_TRUE(base::safe_write(p, bytes));

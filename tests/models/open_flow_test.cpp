@@ -59,7 +59,7 @@ class OpenFlow : public ::testing::Test {
     platform::set_message_box_hook({});
     fs::remove_all(dir_);
   }
-  ModelsState& s() { return core::state().models; }
+  ModelsState& s() { return core::writable_state().models; }
   std::vector<uint8_t> bytes(const std::string& p) {
     std::vector<uint8_t> b;
     base::read_file(p, b);
@@ -208,7 +208,7 @@ TEST_F(OpenFlow, TexturedSampleImportGetsItsTextureRecordOnce) {
   path = dir_ + "/crate.tri";
   ASSERT_EQ(open_model(path, false), kStoreExisted);
   EXPECT_EQ(texture_records(), 1);
-  EXPECT_FALSE(core::state().models.import.texture_pass_pending);
+  EXPECT_FALSE(core::writable_state().models.import.texture_pass_pending);
 }
 
 TEST_F(OpenFlow, RefusedPathsTouchNoFile) {
@@ -315,7 +315,7 @@ TEST_F(OpenFlow, CompressOnCloseLeavesOnlyTheStore) {
 }
 
 TEST_F(OpenFlow, PlaceholderOverCurrentKeepsTheUsersModel) {
-  core::state().shell.program_folder = dir_ + "/";
+  core::writable_state().shell.program_folder = dir_ + "/";
   ASSERT_TRUE(base::safe_write(dir_ + "/NT.tri", models_test::grid_tri(1, 1)));
   std::string path = tri_;
   ASSERT_EQ(open_fresh(path), kStoreCreated);
@@ -332,7 +332,7 @@ TEST_F(OpenFlow, PlaceholderOverCurrentKeepsTheUsersModel) {
 }
 
 TEST_F(OpenFlow, MissingPlaceholderIsReported) {
-  core::state().shell.program_folder = dir_ + "/none/";
+  core::writable_state().shell.program_folder = dir_ + "/none/";
   std::string name;
   EXPECT_LT(load_placeholder(name), 0);
   EXPECT_NE(std::find(messages_.begin(), messages_.end(), kMessagePlaceholderMissing), messages_.end());

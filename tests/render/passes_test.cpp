@@ -169,7 +169,7 @@ TEST_F(PassesTest, RepaintFollowsThePictureShownStateAndTheRepaintKind) {
     v().remembered_picture_shown = 5;
     v().repaint_kind = c.kind;
     v().shaded_mode = c.shaded;
-    core::state().ui.navigation_state = c.navigation;
+    core::writable_state().ui.navigation_state = c.navigation;
     render::repaint_model_window(v());
     EXPECT_EQ(calls, c.calls) << "state " << c.shown << " kind " << c.kind;
     EXPECT_EQ(v().picture_shown, c.shown_after) << "state " << c.shown << " kind " << c.kind;

@@ -78,7 +78,7 @@ inline void set_up_model_window(int width, int height, int strip) {
   platform::view_surface().resize(width + strip, height);
   platform::view_surface().fill_rect(0, 0, width + strip, height, {255, 255, 255});
   ASSERT_TRUE(platform::create_model_window(2, 2, width - 4, height - 4)) << platform::gl_error_text();
-  render::ViewState& v = core::state().view;
+  render::ViewState& v = core::writable_state().view;
   v.window_width = width;
   v.window_height = height;
   v.last_width = width;
@@ -94,11 +94,11 @@ class RenderTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(set_up_model_window(kWidth, kHeight, kStrip)); }
   void TearDown() override {
-    core::state().view.model = nullptr;
+    core::writable_state().view.model = nullptr;
     platform::destroy_model_window();
   }
 
-  static render::ViewState& v() { return core::state().view; }
+  static render::ViewState& v() { return core::writable_state().view; }
 
   // Opens `m` as the model, lit from the viewer's side, identity view.
   void open(model::ModelState& m) {

@@ -172,8 +172,8 @@ namespace {
 class PointerSourceTest : public RenderTest {};
 
 TEST_F(PointerSourceTest, DragGivesMovesAndARightClickInPlaceEnds) {
-  core::state().shell.drawing_width = kWidth;
-  core::state().shell.drawing_height = kHeight;
+  core::writable_state().shell.drawing_width = kWidth;
+  core::writable_state().shell.drawing_height = kHeight;
   qortest::post_mouse(platform::MsgType::kLeftDown, 52, 52);
   qortest::post_mouse(platform::MsgType::kMouseMove, 62, 57);
   qortest::post_mouse(platform::MsgType::kMouseMove, 1, 57);  // outside the margins: a new drag

@@ -90,7 +90,7 @@ TEST(FitWindow, RequestResizesTheFrameOnTheNextPaint) {
   core::reset_state();
   platform::clear_messages();
   shell::fit_window_to_picture(800, 560, 1);
-  shell::ShellState& s = core::state().shell;
+  shell::ShellState& s = core::writable_state().shell;
   EXPECT_EQ(s.window_fit_request, 1);
   platform::Message paint;
   ASSERT_TRUE(platform::peek_message(paint));

@@ -96,15 +96,15 @@ TEST_F(MainLoop, TheFirstChoiceDismissesTheWelcomePictureAndStopsItsSound) {
   std::string name;
   std::optional<bool> picture_during_submenu;
   shell::hooks().run_submenu = [&](int, std::string&) {
-    picture_during_submenu = core::state().shell.picture.has_value();
+    picture_during_submenu = core::writable_state().shell.picture.has_value();
     return 0;
   };
   EXPECT_EQ(play({shell::kItemModels, shell::kItemExit}, name), shell::kMainLoopExit);
-  const shell::ShellState& s = core::state().shell;
+  const shell::ShellState& s = core::writable_state().shell;
   EXPECT_EQ(picture_during_submenu, std::optional<bool>(false));
   EXPECT_EQ(s.welcome_dismissed, 1);
   EXPECT_EQ(s.welcome_sound_playing, 0);
-  EXPECT_EQ(core::state().view.picture_shown, 0);
+  EXPECT_EQ(core::writable_state().view.picture_shown, 0);
 }
 
 TEST_F(MainLoop, TheDismissedWelcomePictureLeavesTheScreenAtOnce) {
@@ -115,7 +115,7 @@ TEST_F(MainLoop, TheDismissedWelcomePictureLeavesTheScreenAtOnce) {
     centre = platform::view_surface().pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return 0;
   };
-  ASSERT_TRUE(fs::exists(shell::program_file(core::state().shell.program_folder, shell::kWelcomePicture)));
+  ASSERT_TRUE(fs::exists(shell::program_file(core::writable_state().shell.program_folder, shell::kWelcomePicture)));
   EXPECT_EQ(play({shell::kItemBackgrounds, shell::kItemExit}, name), shell::kMainLoopExit);
   // The submenu (a picture that is then refused, say) starts from an empty drawing area.
   EXPECT_EQ(centre, std::optional<platform::Rgb>(platform::Rgb{255, 255, 255}));
@@ -127,7 +127,7 @@ TEST_F(MainLoop, ANewModelWindowDoesNotShowWhatTheOldOneShowed) {
   // The closed model's last picture, and a click in the strip that skips the next repaint.
   platform::view_surface().fill_rect(r.left, r.top, r.width(), r.height(), {0, 0, 255});
   shell::model_window(shell::kDestroyModelWindow);
-  core::state().view.picture_shown = render::kShownSkipOnce;
+  core::writable_state().view.picture_shown = render::kShownSkipOnce;
   ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
   EXPECT_EQ(platform::view_surface().pixel(r.left + 5, r.top + 5), (platform::Rgb{255, 255, 255}));
   EXPECT_EQ(platform::view_surface().pixel(r.right - 5, r.bottom - 5), (platform::Rgb{255, 255, 255}));
@@ -137,14 +137,14 @@ TEST_F(MainLoop, ANamedBackgroundKeepsItsPicture) {
   std::string name;
   std::optional<bool> picture_during_submenu;
   shell::hooks().background_named = [] { return true; };
-  core::state().shell.picture = image::make_picture(4, 4, image::kJpegResolution);
+  core::writable_state().shell.picture = image::make_picture(4, 4, image::kJpegResolution);
   shell::hooks().run_submenu = [&](int, std::string&) {
-    picture_during_submenu = core::state().shell.picture.has_value();
+    picture_during_submenu = core::writable_state().shell.picture.has_value();
     return 0;
   };
   EXPECT_EQ(play({shell::kItemModels, shell::kItemExit}, name), shell::kMainLoopExit);
   EXPECT_EQ(picture_during_submenu, std::optional<bool>(true));
-  EXPECT_EQ(core::state().shell.welcome_dismissed, 0);
+  EXPECT_EQ(core::writable_state().shell.welcome_dismissed, 0);
 }
 
 TEST_F(MainLoop, ExitWithAModelOpenReleasesItEvenWithAnEmptyName) {
@@ -165,18 +165,18 @@ TEST_F(MainLoop, ExitWithoutAModelKeepsTheModelWindow) {
   std::string name;
   EXPECT_EQ(play({shell::kItemExit}, name), shell::kMainLoopExit);
   EXPECT_TRUE(platform::model_window_exists());
-  EXPECT_FALSE(core::state().shell.picture.has_value());
+  EXPECT_FALSE(core::writable_state().shell.picture.has_value());
 }
 
 TEST_F(MainLoop, WorkspaceResetShowsTheWelcomePictureAgainInANewWindow) {
   int first_drawing = 0;
   shell::hooks().mark_first_drawing = [&] { ++first_drawing; };
   std::string name = "car.tri";
-  core::state().view.picture_shown = 0;
+  core::writable_state().view.picture_shown = 0;
   shell::workspace_reset(name);
   EXPECT_TRUE(name.empty());
   EXPECT_TRUE(platform::model_window_exists());
-  EXPECT_EQ(core::state().view.picture_shown, -1);
+  EXPECT_EQ(core::writable_state().view.picture_shown, -1);
   EXPECT_EQ(first_drawing, 1);
 }
 
@@ -198,7 +198,7 @@ TEST_F(MainLoop, LaunchersStartInTheProgramFolderWithoutArgumentsOrShell) {
     std::ofstream(script) << "#!/bin/sh\n{ pwd; echo \"$#\"; echo end; } > \"" << launcher << ".out\"\n";
     fs::permissions(script, fs::perms::owner_all);
   }
-  core::state().shell.program_folder = folder.string() + "/";
+  core::writable_state().shell.program_folder = folder.string() + "/";
   fs::path before = fs::current_path();
   std::string name;
   EXPECT_EQ(play({shell::kItemGetModels, shell::kItemGetBackgrounds, shell::kItemGetMovieKits, shell::kItemExit},
@@ -211,7 +211,7 @@ TEST_F(MainLoop, LaunchersStartInTheProgramFolderWithoutArgumentsOrShell) {
 
 TEST_F(MainLoop, AMissingLauncherIsReportedNotIgnored) {
   const fs::path folder = qortest::temp_folder("no-launchers");
-  core::state().shell.program_folder = folder.string() + "/";
+  core::writable_state().shell.program_folder = folder.string() + "/";
   std::vector<std::string> boxes;
   platform::set_message_box_hook([&boxes](const platform::MessageBoxRequest& r) -> std::optional<int> {
     boxes.push_back(r.text);

@@ -226,7 +226,7 @@ void record_session(const std::string& file) {
   shell::start_up(options);
   ASSERT_TRUE(ui::batch_recording());
   ui::draw_menu(shell::kMainMenuTitle, shell::kMainMenuCount, shell::kMainMenuText);
-  std::vector<int> anchors = core::state().ui.item_anchors;
+  std::vector<int> anchors = core::writable_state().ui.item_anchors;
   for (int item : {shell::kItemAdvanced, shell::kItemExit}) {
     int x = anchors[0] + 30, y = anchors[2 * size_t(item)] + 4;
     qortest::post_mouse(platform::MsgType::kLeftDown, x, y);

@@ -38,7 +38,7 @@ class Session : public testing::Test {
     platform::set_dispatcher(&shell::dispatch);
     platform::document() = {};
     ui::install_message_catalogue();
-    core::state().shell.program_folder = shell::find_program_folder();
+    core::writable_state().shell.program_folder = shell::find_program_folder();
   }
   void TearDown() override {
     shell::hooks() = {};

@@ -38,9 +38,9 @@ class Startup : public shell_test::Session {};
 
 TEST_F(Startup, WithoutTheWelcomePictureTheWindowKeepsItsSize) {
   platform::Rect before = platform::frame_window_rect();
-  core::state().shell.program_folder = qortest::temp_folder("no-welcome") + "/";
+  core::writable_state().shell.program_folder = qortest::temp_folder("no-welcome") + "/";
   shell::size_frame_for_welcome();
-  EXPECT_EQ(core::state().shell.window_fit_request, 0);
+  EXPECT_EQ(core::writable_state().shell.window_fit_request, 0);
   EXPECT_FALSE(shell::apply_window_fit_request());
   EXPECT_EQ(platform::frame_window_rect(), before);
 }
@@ -51,7 +51,7 @@ TEST_F(Startup, ReadsTheProgramFolderAndFitsTheFrameToTheWelcomePicture) {
   fs::current_path(qortest::temp_folder("elsewhere"));
   shell::start_up(shell::Options{});
   fs::current_path(old);
-  const shell::ShellState& s = core::state().shell;
+  const shell::ShellState& s = core::writable_state().shell;
   EXPECT_EQ(s.program_folder, shell::find_program_folder());
   EXPECT_EQ(s.startup_stage, 1);
   EXPECT_FALSE(ui::batch_playing() || ui::batch_recording());
@@ -67,7 +67,7 @@ TEST_F(Startup, TheModelWindowLiesInsideTheDrawingAreaAndShowsTheWelcomePicture)
   platform::Rect view = platform::view_client_rect();
   platform::Rect r = platform::model_window_rect();
   EXPECT_EQ(r, (platform::Rect{2, 2, view.width() - platform::kMenuStripWidth - 2, view.height() - 2}));
-  const shell::ShellState& s = core::state().shell;
+  const shell::ShellState& s = core::writable_state().shell;
   ASSERT_TRUE(s.picture.has_value());
   EXPECT_EQ(s.picture->header.width, r.width());
   EXPECT_EQ(s.welcome_sound_playing, 1);
@@ -76,7 +76,7 @@ TEST_F(Startup, TheModelWindowLiesInsideTheDrawingAreaAndShowsTheWelcomePicture)
   EXPECT_LT(sky.r, 60);
   EXPECT_LT(sky.g, 80);
   // The waiting menu is asked to draw itself again over the new window.
-  EXPECT_EQ(core::state().ui.redraw_request, 4);
+  EXPECT_EQ(core::writable_state().ui.redraw_request, 4);
   shell::model_window(shell::kDestroyModelWindow);
   EXPECT_FALSE(platform::model_window_exists());
 }
@@ -87,8 +87,8 @@ TEST_F(Startup, AResizedDrawingAreaGetsANewModelWindowWithThePictureAgain) {
   ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
   platform::restore_frame({0, 0, 700, 500});
   platform::Rect view = platform::view_client_rect();
-  core::state().shell.drawing_width = view.width() - platform::kMenuStripWidth;
-  core::state().shell.drawing_height = view.height();
+  core::writable_state().shell.drawing_width = view.width() - platform::kMenuStripWidth;
+  core::writable_state().shell.drawing_height = view.height();
   ui::model_window_size_check();
   EXPECT_EQ(platform::model_window_rect().width(), view.width() - platform::kMenuStripWidth - 4);
   EXPECT_EQ(platform::model_window_rect().height(), view.height() - 4);
@@ -99,15 +99,15 @@ TEST_F(Startup, AResizedDrawingAreaGetsANewModelWindowWithThePictureAgain) {
 }
 
 TEST_F(Startup, AMissingWelcomePictureIsReportedOnceAndLeavesTheAreaWhite) {
-  core::state().shell.program_folder = qortest::temp_folder("missing") + "/";
+  core::writable_state().shell.program_folder = qortest::temp_folder("missing") + "/";
   int boxes = 0;
   platform::set_message_box_hook([&](const platform::MessageBoxRequest& r) -> std::optional<int> {
     EXPECT_EQ(r.text, "Background file missing.");
     ++boxes;
     return platform::kIdOk;
   });
-  core::state().shell.drawing_width = 300;
-  core::state().shell.drawing_height = 200;
+  core::writable_state().shell.drawing_width = 300;
+  core::writable_state().shell.drawing_height = 200;
   ASSERT_TRUE(shell::model_window(shell::kCreateModelWindow));
   shell::paint_model_window();
   EXPECT_EQ(boxes, 1);
@@ -124,7 +124,7 @@ TEST_F(Startup, ADocumentNamedOnTheCommandLineRunsOneMainLoopFirst) {
   ui::batch_load_playback(run_choosing({shell::kItemModels, shell::kItemExit}), 0);
   EXPECT_TRUE(shell::run_document_loop());
   EXPECT_EQ(seen, "/models/car.tri");
-  EXPECT_EQ(core::state().shell.document_mode, 1);
+  EXPECT_EQ(core::writable_state().shell.document_mode, 1);
   EXPECT_FALSE(platform::model_window_exists());
   // The next start finds no document: the normal main loop follows.
   EXPECT_TRUE(platform::document().path.empty());
@@ -152,10 +152,10 @@ TEST_F(Startup, RepaintsDrawTheCurrentMenuAgain) {
   platform::Rgb grey, square;
   // Inside a submenu the main menu is still the menu kept for repaints.
   shell::hooks().run_submenu = [&](int, std::string&) {
-    int strip = core::state().shell.drawing_width;
+    int strip = core::writable_state().shell.drawing_width;
     s.fill_rect(strip, 0, platform::kMenuStripWidth, s.height(), {255, 255, 255});
     shell::paint_view();
-    const auto& a = core::state().ui.item_anchors;
+    const auto& a = core::writable_state().ui.item_anchors;
     grey = s.pixel(strip + 60, s.height() - 20);
     square = s.pixel(a[0] + 1, a[2] + 1);  // beside the white dot of the chosen item
     return 0;

@@ -109,7 +109,7 @@ TEST_F(BatchTest, RecordedSessionReplaysTheSameChoicesAndValues) {
   // The run is used up: playback ends and input goes live.
   EXPECT_EQ(ui::batch_read_point(p, code), -1);
   EXPECT_FALSE(ui::batch_playing());
-  EXPECT_TRUE(core::state().batch.playback_stopped);
+  EXPECT_TRUE(core::writable_state().batch.playback_stopped);
 }
 
 TEST_F(BatchTest, PointRecordsReplayWhateverTheirWidth) {
@@ -183,7 +183,7 @@ TEST_F(BatchTest, AppendedTextsKeepTheLimitAndTheirTerminator) {
   ui::batch_append_text(true, "7");
   ui::batch_append_text(false, std::string(300, 'n'));
   ui::batch_append_text(false, "");  // a cancelled entry
-  EXPECT_EQ(core::state().batch.buffer, "<7\r" + std::string(255, 'n') + kNul);
+  EXPECT_EQ(core::writable_state().batch.buffer, "<7\r" + std::string(255, 'n') + kNul);
 }
 
 TEST_F(BatchTest, TwoAppendedRunsPlayOneAfterTheOther) {
@@ -194,7 +194,7 @@ TEST_F(BatchTest, TwoAppendedRunsPlayOneAfterTheOther) {
   for (int run = 0; run < 2; ++run) {
     core::reset_state();
     ui::batch_start();
-    ASSERT_EQ(core::state().batch.mode, ui::kBatchRecordAppend);
+    ASSERT_EQ(core::writable_state().batch.mode, ui::kBatchRecordAppend);
     EXPECT_EQ(dialogs.back().title, "Open Batch Data");
     append_point(run + 1, 2, 1);
     ui::batch_store_menu_choice(5);  // only a new recording keeps choices
@@ -254,7 +254,7 @@ TEST_F(BatchTest, ModeFileChoosesTheMode) {
     reply = c.chosen;
     answer = c.answer;
     EXPECT_EQ(ui::batch_start(), 1);
-    EXPECT_EQ(core::state().batch.mode, c.mode);
+    EXPECT_EQ(core::writable_state().batch.mode, c.mode);
     EXPECT_EQ(dialogs.size(), c.mode_file && !c.mode_file->empty() && *c.mode_file != "x" ? 1u : 0u);
   }
   EXPECT_EQ(read_all(root + "/old.txt"), "< 1 2 1 >\r");
@@ -282,7 +282,7 @@ TEST_F(BatchTest, BatchFileGetsTheTextExtensionOnItsFileNamePart) {
   reply = root + "/v1.2/session.data";
   ui::batch_start();
   ASSERT_TRUE(ui::batch_playing());
-  EXPECT_EQ(core::state().batch.file, root + "/v1.2/session.txt");
+  EXPECT_EQ(core::writable_state().batch.file, root + "/v1.2/session.txt");
   int p[2], code;
   ASSERT_EQ(ui::batch_read_point(p, code), 0);
   EXPECT_EQ(p[0], 7);
@@ -294,8 +294,8 @@ TEST_F(BatchTest, CommandLinePlaybackNeedsNoModeFileOrDialog) {
   ui::batch_start({ui::BatchStart::kPlay, root + "/job.bat", 250});
   EXPECT_TRUE(dialogs.empty());
   ASSERT_TRUE(ui::batch_playing());
-  EXPECT_EQ(core::state().batch.delay_ms, 250);
-  EXPECT_EQ(core::state().batch.position, 6u);
+  EXPECT_EQ(core::writable_state().batch.delay_ms, 250);
+  EXPECT_EQ(core::writable_state().batch.position, 6u);
 }
 
 TEST_F(BatchTest, RecordingInterruptedByClosingIsWrittenAtShutDown) {

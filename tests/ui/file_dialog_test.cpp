@@ -120,7 +120,7 @@ TEST_F(FileDialogTest, RecordingKeepsChosenNamesButNotCancelledDialogs) {
   ui::file_dialog(path, 1);  // cancelled
   reply = root + "/car.tri";
   ui::file_dialog(path, 1);
-  EXPECT_EQ(core::state().batch.buffer, "< 5 6 1 " + root + "/car.tri" + std::string(1, '\0'));
+  EXPECT_EQ(core::writable_state().batch.buffer, "< 5 6 1 " + root + "/car.tri" + std::string(1, '\0'));
 }
 
 TEST_F(FileDialogTest, PlaybackGivesTheRecordedNameWithoutADialog) {

@@ -70,7 +70,7 @@ TEST_F(OverlayTest, LinesAreClippedToTheClipRectangle) {
 TEST_F(OverlayTest, ProjectionUsesRotationEyeAndPixelUnit) {
   u().pixel_unit = 0.5f;
   // A rotation of 90 degrees about z: R row by row, eye (1, 0, 0).
-  core::state().view.rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0};
+  core::writable_state().view.rotation = {0, -1, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0};
   const float p[3] = {2, 3, 0};
   // q = R-transpose p + T = (3 + 1, -2, 0); screen (200 + 8, 150 + 4).
   platform::Point s = ui::projected_cross(p, ui::kNoCross);
@@ -84,7 +84,7 @@ TEST_F(OverlayTest, ProjectionUsesRotationEyeAndPixelUnit) {
 
 TEST_F(OverlayTest, PointsBeyondAnyPixelOrUndefinedProjectFarOutside) {
   u().pixel_unit = 0.5f;
-  core::state().view.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  core::writable_state().view.rotation = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float near[3] = {0, 0, 0};
   for (auto far : {std::array<float, 3>{0, 1e30f, 0}, {0, -1e30f, 0}, {1e30f, 0, 0}, {nan, nan, 0}}) {

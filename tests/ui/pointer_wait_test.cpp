@@ -145,18 +145,20 @@ TEST_F(PointerWaitTest, ArrowKeyReleaseEndsTheWaitInArrowKeyMode) {
 }
 
 TEST_F(PointerWaitTest, PressInTheMenuStripSkipsOneModelWindowRepaint) {
+  // The view is render's: the wait asks for the skip through its hook, wired as the program wires it.
+  ui::hooks().skip_next_repaint = [] { core::writable_state().view.picture_shown = -2; };
   post({MsgType::kLeftDown, kW + 10, 40});
   post({MsgType::kLeftUp, kW + 10, 40});
   int p[2] = {0, 0};
   ui::pointer_wait(MsgTarget::kView, p, 1);
-  EXPECT_EQ(core::state().view.picture_shown, -2);
+  EXPECT_EQ(core::writable_state().view.picture_shown, -2);
 
-  core::state().view.picture_shown = 1;
+  core::writable_state().view.picture_shown = 1;
   u().keep_repaint = 1;
   post({MsgType::kLeftDown, kW + 10, 40});
   post({MsgType::kLeftUp, kW + 10, 40});
   ui::pointer_wait(MsgTarget::kView, p, 1);
-  EXPECT_EQ(core::state().view.picture_shown, 1);
+  EXPECT_EQ(core::writable_state().view.picture_shown, 1);
 }
 
 TEST_F(PointerWaitTest, EveryMessageIsPassedOnOnce) {
@@ -180,18 +182,18 @@ TEST_F(PointerWaitTest, PlaybackReplaysPointsAndRecordingAppendsThem) {
 
   core::reset_state();
   set_drawing_area();
-  core::state().batch.mode = ui::kBatchRecordNew;
-  core::state().batch.buffer = "<";
-  core::state().batch.position = 1;
+  core::writable_state().batch.mode = ui::kBatchRecordNew;
+  core::writable_state().batch.buffer = "<";
+  core::writable_state().batch.position = 1;
   post({MsgType::kLeftUp, 56, 78});
   EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), 0);
-  EXPECT_EQ(core::state().batch.buffer, "< 56 78 1 ");
+  EXPECT_EQ(core::writable_state().batch.buffer, "< 56 78 1 ");
 }
 
 TEST(PointerHelpers, AspectAndWindowSizeTests) {
   qortest::ensure_application(false);
   core::reset_state();
-  auto& shell = core::state().shell;
+  auto& shell = core::writable_state().shell;
   struct Case { int w, h, aspect; };
   for (Case c : {Case{1000, 100, 1}, Case{1001, 100, -1}, Case{800, 600, 1}}) {
     shell.drawing_width = c.w;
@@ -211,16 +213,16 @@ TEST(PointerHelpers, AspectAndWindowSizeTests) {
 TEST(PointerHelpers, SizeCheckSetsThePixelUnitAndWarnsOnceAboutAWideWindow) {
   qortest::ensure_application(false);
   core::reset_state();
-  auto& shell = core::state().shell;
-  auto& ui_state = core::state().ui;
+  auto& shell = core::writable_state().shell;
+  auto& ui_state = core::writable_state().ui;
   shell.drawing_width = 592;
   shell.drawing_height = 400;
-  core::state().view.model_scale = 2.0f;
+  core::writable_state().view.model_scale = 2.0f;
   ui::model_window_size_check();
   EXPECT_NEAR(ui_state.pixel_unit, 0.01229 / (2.0 * 0.0036231885) / (592 * 0.0016891892), 1e-7);
 
   // A scale not computed yet leaves the pixel unit alone.
-  core::state().view.model_scale = -1.0f;
+  core::writable_state().view.model_scale = -1.0f;
   ui::model_window_size_check();
   EXPECT_GT(ui_state.pixel_unit, 0.0f);
 
@@ -230,7 +232,7 @@ TEST(PointerHelpers, SizeCheckSetsThePixelUnitAndWarnsOnceAboutAWideWindow) {
     return 1;
   });
   shell.drawing_width = 4100;
-  core::state().view.shaded_mode = 1;
+  core::writable_state().view.shaded_mode = 1;
   ui::model_window_size_check();
   ui::model_window_size_check();
   base::set_message_handler({});
@@ -241,10 +243,10 @@ TEST(PointerHelpers, PumpUntilFittedHandlesMessagesWhileAFitIsPending) {
   qortest::ensure_application(false);
   core::reset_state();
   platform::clear_messages();
-  core::state().shell.window_fit_request = 1;
+  core::writable_state().shell.window_fit_request = 1;
   int handled = 0;
   platform::set_dispatcher([&handled](const Message&) {
-    if (++handled == 2) core::state().shell.window_fit_request = 0;
+    if (++handled == 2) core::writable_state().shell.window_fit_request = 0;
   });
   for (int i = 0; i < 3; ++i) post({MsgType::kPaint});
   ui::pump_until_fitted();
@@ -266,13 +268,13 @@ TEST(PointerHelpers, AnimationPumpStopsOnACornerClick) {
   platform::post_message(m);
   post({MsgType::kMouseMove});
   ui::animation_pump();
-  EXPECT_EQ(core::state().ui.corner_click, 1);
+  EXPECT_EQ(core::writable_state().ui.corner_click, 1);
   EXPECT_EQ(platform::pending_messages(), 1u);
 
   m.screen_x = view.left + 38;
   platform::post_message(m);
   ui::animation_pump();
-  EXPECT_EQ(core::state().ui.corner_click, 0);
+  EXPECT_EQ(core::writable_state().ui.corner_click, 0);
   EXPECT_EQ(platform::pending_messages(), 0u);
 }
 

@@ -232,12 +232,12 @@ TEST_F(ValueEntryTest, PlaybackSuppliesTheTextAndRecordingKeepsIt) {
   EXPECT_FLOAT_EQ(v[0], 1.5f);
   EXPECT_FLOAT_EQ(v[1], 2.0f);
 
-  core::state().batch.mode = ui::kBatchRecordNew;
-  core::state().batch.buffer = "<";
-  core::state().batch.position = 1;
+  core::writable_state().batch.mode = ui::kBatchRecordNew;
+  core::writable_state().batch.buffer = "<";
+  core::writable_state().batch.position = 1;
   type("8 9");
   EXPECT_EQ(ui::line_editor(text, 10, 10, ui::kEditNumbers, 0), 4);
-  EXPECT_EQ(core::state().batch.buffer, "<8 9\r");
+  EXPECT_EQ(core::writable_state().batch.buffer, "<8 9\r");
 }
 
 TEST(NameUsed, NoOpenStoreMeansUnused) {

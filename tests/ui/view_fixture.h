@@ -30,8 +30,8 @@ class HeadlessViewTest : public ::testing::Test {
 
   // The drawing area the fixture was made for (again after a state reset).
   static void set_drawing_area() {
-    core::state().shell.drawing_width = W;
-    core::state().shell.drawing_height = H;
+    core::writable_state().shell.drawing_width = W;
+    core::writable_state().shell.drawing_height = H;
   }
   // Posts a command message whose handling sets request to value, as a menu
   // command of the frame raises an abort or redraw request.
@@ -43,7 +43,7 @@ class HeadlessViewTest : public ::testing::Test {
     cmd.type = platform::MsgType::kCommand;
     platform::post_message(cmd);
   }
-  static ui::UiState& u() { return core::state().ui; }
+  static ui::UiState& u() { return core::writable_state().ui; }
   static platform::Rgb px(int x, int y) { return platform::view_surface().pixel(x, y); }
 };
 
