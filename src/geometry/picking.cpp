@@ -19,7 +19,7 @@ namespace geometry {
 
 namespace {
 
-constexpr int kRightButton = 2;
+using ui::kRightButton;
 constexpr int kPlainRedraw = 0;
 // Squared sine of the angle below which three plane points count as collinear.
 constexpr float kCollinear = 1e-10f;

@@ -44,8 +44,8 @@ constexpr float kInitialPixelUnit = 0.05f;
 // Drawing mode 3: clear before a frame and show it afterwards.
 constexpr int kNormalDrawMode = 3;
 // Picture-shown states the open flow sets: an operation runs, then idle.
-constexpr int kShownOperation = 1;
-constexpr int kShownIdle = 0;
+using render::kShownIdle;
+using render::kShownOperation;
 // Texture-wrap records and their entries: the triangle list, the projection plane, the side flags.
 constexpr int16_t kWrapKind = 2;
 constexpr int32_t kWrapTrianglesKey = 2;
@@ -54,7 +54,7 @@ constexpr int32_t kWrapSidesKey = 5;
 // Paths hold at most this many characters that the '.' test looks at.
 constexpr size_t kDotScanLimit = 256;
 // "Memory space low.": the model does not fit in memory.
-constexpr int kMessageMemoryLow = 46;
+using base::kMessageMemoryLow;
 
 ModelsState& ms() { return core::state().models; }
 ui::UiState& uis() { return core::state().ui; }
