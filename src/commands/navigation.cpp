@@ -15,7 +15,7 @@
 #include "render/passes.h"
 #include "render/render_hooks.h"
 #include "render/rotate.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "store/record_store.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"

@@ -4,7 +4,7 @@
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
 

@@ -1,4 +1,4 @@
-#include "models/model_open.h"
+#include "models/open_flow.h"
 
 #include <algorithm>
 #include <array>
@@ -30,7 +30,7 @@
 #include "platform/model_window.h"
 #include "render/passes.h"
 #include "render/view_state.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "store/record_store.h"
 #include "ui/file_dialog.h"
 #include "ui/pointer_wait.h"
