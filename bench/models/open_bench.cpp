@@ -13,7 +13,7 @@
 #include "base/notify.h"
 #include "core/state.h"
 #include "model/tri_file.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "support/torus.h"
 #include "ui/file_dialog.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/notify.h"
 #include "background/background_state.h"
 #include "base/status.h"
 #include "image/picture.h"
@@ -41,7 +42,7 @@ inline constexpr int kFitWindowRect = 2;
 // Messages: "Close current background file?", "Background file missing.",
 // "24-bits color depth or higher is required.".
 inline constexpr int kMessageCloseBackground = 9;
-inline constexpr int kMessageBackgroundMissing = 40;
+using base::kMessageBackgroundMissing;
 inline constexpr int kMessageNeedTrueColour = 42;
 
 // Bits per pixel a background picture needs at least.

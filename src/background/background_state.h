@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "base/unset.h"
 #include "render/view_state.h"
 
 namespace background {
 
 // Unset marker of the fit record (x = -9999: the polygons were never fitted).
-inline constexpr float kUnset = -9999.0f;
+using base::kUnset;
 
 // Depth polygon lists: one array of 500 floats, the world list in floats
 // 0..249 and the screen list in 250..499. Each list is a sequence of polygons

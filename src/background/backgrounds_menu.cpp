@@ -10,7 +10,7 @@
 #include "base/safe_write.h"
 #include "core/state.h"
 #include "image/image_file.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "platform/dialogs.h"
 #include "platform/model_window.h"
 #include "render/view_changes.h"

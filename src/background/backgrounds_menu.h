@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/notify.h"
+
 namespace background {
 
 inline constexpr const char* kBackgroundsTitle = "    Backgrounds\n";
@@ -20,8 +22,8 @@ inline constexpr int kItemOpen = 1, kItemClose = 2, kItemEffects = 3, kItemCopyI
 // existing file, the open model (movie) will be closed.
 inline constexpr int kMessageNoPolygons = 3;
 inline constexpr int kMessageNoBackgroundName = 5;
-inline constexpr int kMessageDataSaved = 6;
-inline constexpr int kMessageFileOpenFailed = 14;
+using base::kMessageDataSaved;
+inline constexpr int kMessageFileOpenFailed = base::kMessageOpenFailed;
 inline constexpr int kMessageOpenBackgroundFirst = 34;
 inline constexpr int kMessageImageCopied = 48;
 inline constexpr int kMessageModelWillClose = 62;

@@ -17,8 +17,19 @@ inline constexpr int kAnswerCancel = 2;
 inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 
+// Catalogue codes that more than one part of the program shows; the other
+// codes live beside the one part that shows them.
+inline constexpr int kMessageDataSaved = 6;          // "Data saved"
+inline constexpr int kMessageOpenFailed = 14;        // "File open failed. File is either read only or missing."
 // "This option will be supported in the future.": a part of the program that is not built yet.
 inline constexpr int kMessageFuture = 21;
+inline constexpr int kMessageBackgroundMissing = 40;  // "Background file missing."
+inline constexpr int kMessageMemoryLow = 46;          // "Memory space low.": the data does not fit in memory
+inline constexpr int kMessageAdvancedModules = 98;    // the advanced modules notice (and the low-memory start-up text)
+inline constexpr int kMessageMissingFile = 101;       // "Missing file/document."
+inline constexpr int kMessageTextureType = 121;       // "Texture file type can only be BMP or JPG..."
+inline constexpr int kMessageTextureInvalid = 122;    // "Invalid or missing Texture file!... Import...?"
+inline constexpr int kMessageWrongInput = 138;        // "Wrong input data."
 
 // Shows catalogue message `code` and returns the user's answer.
 int message(int code);

@@ -6,7 +6,7 @@
 #include "commands/navigation.h"
 #include "commands/commands_hooks.h"
 #include "core/state.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/system.h"

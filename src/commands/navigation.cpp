@@ -16,7 +16,7 @@
 #include "render/render_hooks.h"
 #include "render/rotate.h"
 #include "render/view_changes.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "store/record_store.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
@@ -41,12 +41,10 @@ constexpr int kOperationKeepsAxis = 10;
 constexpr int kOperationTextured = 1;
 // Redraw request of the drawing mode change (a window change: the whole view is drawn again).
 constexpr int kRedrawRequestWindow = 4;
-// Picture-shown state of an interactive operation: repaints follow the repaint kind.
-constexpr int kShownOperation = 1;
+using render::kShownOperation;
 // Arrow-key mode of the pointer wait: on.
 constexpr int kArrowKeysOn = 1;
-// Button code of the right button.
-constexpr int kRightButton = 2;
+using ui::kRightButton;
 
 // When a navigation is refused (operation codes from refuse_from on) and when
 // the running operation takes it over (operation codes above hand_over_above).

@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "base/notify.h"
+
 namespace image {
 
 // Results of locate_data_file besides 0 (usable as it stands) and a positive offset.
 inline constexpr int kLocateChosen = 9999;
 inline constexpr int kLocateNotFound = -1;
 // "File open failed. File is either read only or missing."
-inline constexpr int kMessageFileOpenFailed = 14;
+inline constexpr int kMessageFileOpenFailed = base::kMessageOpenFailed;
 
 // Offers the file dialog of file_kind for the missing name; the chosen path, or nothing
 // when the user cancels.

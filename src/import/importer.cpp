@@ -20,10 +20,10 @@ namespace import {
 
 namespace {
 
-constexpr int kMessageMemoryLow = 46;
+using base::kMessageMemoryLow;
 constexpr int kMessageModelExists = 59;
 constexpr int kMessageOverLimit = 123;
-constexpr int kMessageWrongInput = 138;
+using base::kMessageWrongInput;
 
 ImportMaterial import_material(const VrmlMaterial& m) {
   return {m.diffuse, m.emissive, m.specular, m.ambient, m.shininess};

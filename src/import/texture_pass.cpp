@@ -17,8 +17,8 @@ namespace import {
 namespace {
 
 constexpr int kMessageTextureLimit = 32;
-constexpr int kMessageTextureType = 121;
-constexpr int kMessageTextureInvalid = 122;
+using base::kMessageTextureType;
+using base::kMessageTextureInvalid;
 constexpr size_t kMaxPathChars = 255;
 
 struct Slot {

@@ -18,8 +18,8 @@ namespace model {
 
 namespace {
 
-constexpr int kMessageOpenFailed = 14;
-constexpr int kMessageMemoryLow = 46;
+using base::kMessageOpenFailed;
+using base::kMessageMemoryLow;
 constexpr int kMessageModelDeleted = 47;
 
 // Entry 1 of the stored model record into state.model; the reason when it is

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/unset.h"
+
 namespace model {
 
 // The common unset / deleted marker of models and their settings.
-inline constexpr float kUnset = -9999.0f;
+using base::kUnset;
 
 // Global model layout: a 4-float header, then one 24-float record per triangle.
 inline constexpr int kHeaderFloats = 4;

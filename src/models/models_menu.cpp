@@ -5,7 +5,7 @@
 #include "base/notify.h"
 #include "core/state.h"
 #include "import/import_state.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "models/models_hooks.h"
 #include "platform/frame.h"
 #include "ui/file_dialog.h"

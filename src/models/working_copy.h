@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "base/notify.h"
 #include "models/models_state.h"
 
 namespace models {
@@ -23,7 +24,7 @@ inline constexpr int kDone = 0;
 inline constexpr int kFailed = -1;
 
 // "Missing file/document." and "File Compressed.".
-inline constexpr int kMessageMissingFile = 101;
+using base::kMessageMissingFile;
 inline constexpr int kMessageCompressed = 119;
 
 // What tidy_leftovers found beside a store.

@@ -2,7 +2,7 @@
 
 #include "model/model_state.h"
 #include "render/passes.h"
-#include "render/window.h"
+#include "render/window_size.h"
 
 namespace render {
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/unset.h"
+
 namespace model {
 struct ModelState;
 }
@@ -16,7 +18,7 @@ struct ModelState;
 namespace render {
 
 // The unset marker of the view's float fields (compared for exact equality).
-inline constexpr float kUnset = -9999.0f;
+using base::kUnset;
 
 // Scene redraw kinds.
 inline constexpr int kRedrawPlain = 0;   // redraw with the current lists
@@ -26,6 +28,7 @@ inline constexpr int kRedrawLight = 2;   // the light changed
 // Picture-shown states steering the model window's repaint.
 inline constexpr int kShownWelcome = -1;  // start-up or workspace reset: welcome or background
 inline constexpr int kShownIdle = 0;      // no operation runs
+inline constexpr int kShownOperation = 1;  // an interactive operation runs: repaints follow the repaint kind
 inline constexpr int kShownSkipOnce = -2;  // skip the next repaint; below -2 skips more
 
 // Repaint kinds while an operation runs (picture-shown state 1 or more).

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/notify.h"
+
 namespace shell {
 
 // The main menu: title (centred by hand), count (12 items, no Backup button) and items.
@@ -26,7 +28,7 @@ inline constexpr const char* kBackgroundsLauncher = "qorback";
 inline constexpr const char* kMovieKitsLauncher = "qormovie";
 
 // "Advanced Modules" and "Virtual memory space is too low to run QOR...".
-inline constexpr int kMessageAdvancedModules = 98;
+using base::kMessageAdvancedModules;
 inline constexpr int kMessageLowMemory = 130;
 // Bytes the start of a run makes sure it can allocate.
 inline constexpr size_t kMemoryProbeBytes = 10'000'000;

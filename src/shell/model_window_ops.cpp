@@ -4,6 +4,7 @@
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
+#include "render/window_size.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
 #include "ui/ui_changes.h"
@@ -26,7 +27,7 @@ bool model_window(int op) {
   platform::Rect view = platform::view_window_rect();
   int w = view.right - platform::kMenuStripWidth - view.left;
   int h = view.bottom - view.top;
-  int m = kModelWindowMargin;
+  int m = render::kModelWindowMargin;
   if (!platform::create_model_window(m, m, w - 2 * m, h - 2 * m)) return false;
   // A new window starts empty: a closed model must not stay on screen when its
   // first paint is skipped (a click in the strip skips one).

@@ -7,9 +7,6 @@ namespace shell {
 inline constexpr int kCreateModelWindow = 1;
 inline constexpr int kDestroyModelWindow = 2;
 
-// Margin between the view's edges and the model window, pixels.
-inline constexpr int kModelWindowMargin = 2;
-
 // Creates (kCreateModelWindow) the model window 2 pixels inside the drawing
 // area and 4 pixels smaller each way, replacing one that exists, white, and
 // paints it at once; or destroys it (kDestroyModelWindow). False when the

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "background/background.h"
 #include "base/notify.h"
 #include "core/state.h"
 #include "image/image_file.h"
@@ -13,13 +14,6 @@
 
 namespace shell {
 
-namespace {
-
-// Window-fit request kind that measures the view's client rectangle.
-constexpr int kFitClientRect = 1;
-
-}  // namespace
-
 std::optional<platform::Point> welcome_picture_size(const std::string& program_folder) {
   auto pic = image::read_image_file(program_file(program_folder, kWelcomePicture));
   if (!pic || !image::has_pixels(*pic)) return std::nullopt;
@@ -28,7 +22,7 @@ std::optional<platform::Point> welcome_picture_size(const std::string& program_f
 
 void size_frame_for_welcome() {
   if (auto size = welcome_picture_size(own_state().program_folder))
-    fit_window_to_picture(size->x, size->y, kFitClientRect);
+    fit_window_to_picture(size->x, size->y, background::kFitClientRect);
 }
 
 void show_welcome_picture_if_due() {

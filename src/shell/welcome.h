@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/notify.h"
 #include "image/picture.h"
 #include "platform/system.h"
 
@@ -13,7 +14,7 @@ namespace shell {
 inline constexpr const char* kWelcomePicture = "qorwelcome.jpg";
 inline constexpr const char* kWelcomeSound = "qorWelcome.wav";
 // "Background file missing."
-inline constexpr int kMessageBackgroundMissing = 40;
+using base::kMessageBackgroundMissing;
 
 // Width and height of the welcome picture in the program folder; nothing when it cannot be read.
 std::optional<platform::Point> welcome_picture_size(const std::string& program_folder);

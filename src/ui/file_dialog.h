@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/notify.h"
 #include "platform/dialogs.h"
 
 namespace ui {
@@ -26,8 +27,8 @@ inline constexpr int kFileWebPage = 10;
 inline constexpr int kMessageUnknownFileKind = 66;
 inline constexpr int kMessagePathTooLong = 72;
 // Texture file messages: wrong type; unreadable or not 24-bit, import anyway?
-inline constexpr int kMessageTextureType = 121;
-inline constexpr int kMessageTextureInvalid = 122;
+using base::kMessageTextureType;
+using base::kMessageTextureInvalid;
 
 // Results of the texture file test.
 inline constexpr int kTextureUsable = 0;

@@ -165,7 +165,7 @@ constexpr CatalogueEntry kCatalogue[] = {
 };
 
 constexpr int kMessageTooManyPolyVertices = 79;
-constexpr int kMessageAdvancedModules = 98;
+using base::kMessageAdvancedModules;
 
 // Where messages 79 and 98 send the user; the settings may name the real
 // addresses, the defaults only name them.

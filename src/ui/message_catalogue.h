@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/notify.h"
 #include "platform/dialogs.h"
 
 namespace ui {
@@ -11,9 +12,9 @@ namespace ui {
 // "File Compressed.": answered with its own code instead of the button.
 inline constexpr int kMessageFileCompressed = 119;
 // "This option will be supported in the future.": items whose part of the program is not there yet.
-inline constexpr int kMessageFuture = 21;
+using base::kMessageFuture;
 // "Missing file/document.": a help page, launcher or opener that cannot be found or started.
-inline constexpr int kMessageMissingFile = 101;
+using base::kMessageMissingFile;
 
 struct CatalogueEntry {
   int code;

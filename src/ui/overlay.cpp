@@ -7,6 +7,7 @@
 #include "base/le_io.h"
 #include "base/pixels.h"
 #include "core/state.h"
+#include "model/model_state.h"
 #include "ui/ui_hooks.h"
 #include "platform/model_window.h"
 #include "store/record_store.h"
@@ -30,8 +31,8 @@ constexpr int kCurveSamples = 100;
 // An axis is 20 pixel units x 3.8 long.
 constexpr float kAxisPixels = 20.0f * 3.8f;
 // Float offsets of the global model: 4 header floats, then 24 per triangle.
-constexpr int kModelHeader = 4;
-constexpr int kTriangleFloats = 24;
+constexpr int kModelHeader = model::kHeaderFloats;
+using model::kTriangleFloats;
 
 UiState& st() { return own_state(); }
 

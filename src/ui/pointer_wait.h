@@ -24,6 +24,8 @@ void raise_redraw_request(int request);
 
 // Point coordinate meaning "no point" (also outside the margins of a drag wait).
 inline constexpr int kNoPoint = -9999;
+// Button code the wait leaves in the state for the right button.
+inline constexpr int kRightButton = 2;
 // Point x of a right click without movement in the drag modes.
 inline constexpr int kRightClickInPlace = 9999;
 

@@ -11,7 +11,7 @@
 #include "base/safe_write.h"
 #include "base/notify.h"
 #include "render/passes.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "background/background_hooks.h"
 #include "render/render_hooks.h"
 

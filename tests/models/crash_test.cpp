@@ -19,7 +19,7 @@
 #include "base/notify.h"
 #include "core/state.h"
 #include "model/model_record.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "models/working_copy.h"
 #include "models_fixture.h"
 #include "store/record_store.h"

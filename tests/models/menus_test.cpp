@@ -16,7 +16,7 @@
 #include "base/notify.h"
 #include "core/state.h"
 #include "model/model_record.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "models_fixture.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"

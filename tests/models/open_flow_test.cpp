@@ -14,7 +14,7 @@
 #include "core/state.h"
 #include "model/connectivity.h"
 #include "model/model_record.h"
-#include "models/model_open.h"
+#include "models/open_flow.h"
 #include "models/models_menu.h"
 #include "models/working_copy.h"
 #include "models_fixture.h"

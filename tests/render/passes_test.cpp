@@ -7,7 +7,7 @@
 
 #include "render/render_fixtures.h"
 #include "render/scene_setup.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "render/render_hooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/window.h"
+#include "render/window_size.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "geometry/picking.h"
+#include "geometry/interactive_pick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ namespace geometry {
 
 namespace {
 
-constexpr int kRightButton = 2;
+using ui::kRightButton;
 constexpr int kPlainRedraw = 0;
 // Squared sine of the angle below which three plane points count as collinear.
 constexpr float kCollinear = 1e-10f;

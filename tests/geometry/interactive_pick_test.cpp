@@ -1,4 +1,4 @@
-#include "geometry/picking.h"
+#include "geometry/interactive_pick.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/notify.h"
+
 namespace models {
 
 // Results of an open pass.
@@ -13,16 +15,16 @@ inline constexpr int kStoreCreated = 0;
 inline constexpr int kOpenFailed = -1;
 
 // Messages of the open and close flow.
-inline constexpr int kMessageDataSaved = 6;
+using base::kMessageDataSaved;
 inline constexpr int kMessageOpenFirst = 12;
 inline constexpr int kMessageCloseCurrent = 13;
-inline constexpr int kMessageOpenFailed = 14;
+using base::kMessageOpenFailed;
 inline constexpr int kMessagePlaceholderMissing = 84;
 inline constexpr int kMessageModelInUse = 120;
 inline constexpr int kMessageFolderDot = 127;
 inline constexpr int kMessageNotPositive = 132;
 // "Wrong input data.": a view or size that is no longer a finite number.
-inline constexpr int kMessageWrongInput = 138;
+using base::kMessageWrongInput;
 
 // The placeholder model's file in the program folder.
 inline constexpr const char* kPlaceholderName = "NT.tri";

@@ -1,4 +1,4 @@
-#include "models/model_open.h"
+#include "models/open_flow.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +31,7 @@
 #include "render/passes.h"
 #include "render/view_changes.h"
 #include "render/view_state.h"
-#include "render/window.h"
+#include "render/window_size.h"
 #include "store/record_store.h"
 #include "ui/file_dialog.h"
 #include "ui/pointer_wait.h"
@@ -46,8 +46,8 @@ constexpr float kInitialPixelUnit = 0.05f;
 // Drawing mode 3: clear before a frame and show it afterwards.
 constexpr int kNormalDrawMode = 3;
 // Picture-shown states the open flow sets: an operation runs, then idle.
-constexpr int kShownOperation = 1;
-constexpr int kShownIdle = 0;
+using render::kShownIdle;
+using render::kShownOperation;
 // Texture-wrap records and their entries: the triangle list, the projection plane, the side flags.
 constexpr int16_t kWrapKind = 2;
 constexpr int32_t kWrapTrianglesKey = 2;
@@ -56,7 +56,7 @@ constexpr int32_t kWrapSidesKey = 5;
 // Paths hold at most this many characters that the '.' test looks at.
 constexpr size_t kDotScanLimit = 256;
 // "Memory space low.": the model does not fit in memory.
-constexpr int kMessageMemoryLow = 46;
+using base::kMessageMemoryLow;
 
 ModelsState& ms() { return own_state(); }
 const ui::UiState& uis() { return core::state().ui; }
