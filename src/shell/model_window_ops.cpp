@@ -18,7 +18,7 @@ constexpr int kRedrawAfterModelPaint = 4;
 
 }  // namespace
 
-bool model_window(int op) {
+bool model_window(ModelWindowOp op) {
   if (op == kDestroyModelWindow) {
     platform::destroy_model_window();
     return true;
