@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/paths.h"
+
 namespace tools {
 
 std::vector<ToolCommand>& tool_commands() {
@@ -14,18 +16,7 @@ std::vector<ToolCommand>& tool_commands() {
   return commands;
 }
 
-std::string input_file_problem(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found) return "no such file";
-  if (ec) return ec.message();
-  if (st.type() == fs::file_type::directory) return "a folder, not a file";
-  if (st.type() != fs::file_type::regular) return "not a regular file";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string("cannot be read: ") + std::strerror(errno);
-  return {};
-}
+std::string input_file_problem(const std::string& path) { return base::file_read_problem(path); }
 
 std::string output_folder_problem(const std::string& path) {
   namespace fs = std::filesystem;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace base {
@@ -49,6 +53,18 @@ std::filesystem::path executable_folder() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::filesystem::current_path(ec);
   return exe.parent_path();
+}
+
+std::string file_read_problem(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) return "no such file";
+  if (ec) return ec.message();
+  if (st.type() == fs::file_type::directory) return "a folder, not a file";
+  if (st.type() != fs::file_type::regular) return "not a regular file";
+  if (!std::ifstream(path, std::ios::binary)) return std::string("cannot be read: ") + std::strerror(errno);
+  return {};
 }
 
 }  // namespace base

@@ -19,6 +19,10 @@ std::string extension_of(const std::string& path);
 // The same extension, lower-cased, for comparisons.
 std::string lower_extension_of(const std::string& path);
 
+// Why `path` cannot be read as a file (missing, a folder, not a regular file,
+// not readable), or "" when it can.
+std::string file_read_problem(const std::string& path);
+
 // The file-name part of path; both '/' and '\' separate folders.
 std::string file_name_of(const std::string& path);
 

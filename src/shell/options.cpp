@@ -20,14 +20,7 @@ namespace {
 // Why `path` cannot be read as a batch file, or "".
 std::string unreadable(const std::string& path) {
   if (path.size() > base::kMaxPath) return "the path is longer than 255 characters";
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (st.type() == fs::file_type::not_found) return "no such file";
-  if (ec) return ec.message();
-  if (st.type() == fs::file_type::directory) return "a folder, not a file";
-  if (st.type() != fs::file_type::regular) return "not a regular file";
-  if (!std::ifstream(path, std::ios::binary)) return std::strerror(errno);
-  return {};
+  return base::file_read_problem(path);
 }
 
 // Why a new batch file cannot be written at `path`, or "". The recording is
