@@ -79,4 +79,14 @@ int RecordStore::fix_up_motion_records() { return fix_up(*this); }
 
 int RecordStore::find_motion_name(std::string_view name) { return find_name(*this, name); }
 
+int RecordStore::find_record_of_kind(int16_t kind) {
+  if (int r = check_open(*this); r < 0) return r;
+  for (int n = 2; n <= entry_count(); ++n) {
+    IndexEntry e;
+    if (read_entry(n, e) < 0) return 0;
+    if (e.data_pointer > 0 && e.kind() == kind) return n;
+  }
+  return 0;
+}
+
 }  // namespace store

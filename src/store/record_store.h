@@ -236,6 +236,10 @@ class RecordStore {
   // equals name ignoring ASCII letter case; 0 when there is none.
   int find_motion_name(std::string_view name);
 
+  // Number of the first live record (data pointer above 0) of the given kind; 0 when
+  // there is none (a texture record is kind 6). Deleting it is delete_or_disable(2, n).
+  int find_record_of_kind(int16_t kind);
+
   // Writes pending changes to the files; kIoError when that fails.
   int flush();
 

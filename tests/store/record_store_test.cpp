@@ -492,6 +492,20 @@ TEST_F(StoreTest, MotionNameSearchIgnoresCaseAndDeadRecords) {
   for (const Case& c : cases) EXPECT_EQ(store_.find_motion_name(c.name), c.want) << c.name;
 }
 
+TEST_F(StoreTest, KindSearchSkipsDisabledAndDeletedRecords) {
+  const std::array<int32_t, 1> k1 = {1};
+  EXPECT_EQ(store_.find_record_of_kind(6), 0);
+  ASSERT_EQ(store_.add_record({6, 0, 0, 0, 0, 0}, k1, iota_words(3)), 2);
+  ASSERT_EQ(store_.add_record({6, 0, 0, 0, 0, 0}, k1, iota_words(3)), 3);
+  ASSERT_EQ(store_.add_record({3, 0, 0, 0, 0, 0}, k1, iota_words(3)), 4);
+  EXPECT_EQ(store_.find_record_of_kind(6), 2);
+  ASSERT_EQ(store_.delete_or_disable(1, 2), 1);  // disabled
+  EXPECT_EQ(store_.find_record_of_kind(6), 3);
+  ASSERT_EQ(store_.delete_or_disable(2, 3), 1);  // deleted
+  EXPECT_EQ(store_.find_record_of_kind(6), 0);
+  EXPECT_EQ(store_.find_record_of_kind(3), 4);
+}
+
 TEST_F(StoreTest, CompactionKeepsNumbersContentAndDisabledState) {
   ASSERT_EQ(store_.add_record(kModelFields, kKey1, iota_words(100, 1)), 2);
   ASSERT_EQ(store_.add_record({3, 0, 0, 0, 0, 0}, kKey2, iota_words(5, 7)), 3);
