@@ -172,7 +172,7 @@ int load_picture(const std::string& file_name, int mode, base::Status* why) {
     if (why) *why = base::Status::failure(name, depth + "; backgrounds need 24-bit colour");
     ui::show_message(kMessageNeedTrueColour);
     empty_depth_polygons();
-    return kLoadFailed;
+    return kLoadRefused;
   }
   // A layout the reader could not convert (a 32-bit file with odd masks) has no pixels to show.
   if (!image::has_pixels(*pic)) {
@@ -218,11 +218,17 @@ int open_background(int mode, int fit_kind, const std::string& stored_name) {
     return load_picture(s.file_name, kLoadFitDraw) == kLoaded ? kOpened : kNotOpened;
   }
   base::Status why;
-  if (load_picture(s.file_name, kLoadOnly, &why) == kLoaded) {
+  const int loaded = load_picture(s.file_name, kLoadOnly, &why);
+  if (loaded == kLoaded) {
     // The frame takes the picture's proportions; its resize fits and draws the picture.
     if (hooks().fit_window.wired()) hooks().fit_window(s.picture_width, s.picture_height, fit_kind);
     else fit_background(true);
     return kOpened;
+  }
+  // A picture that was found but refused has had its own message; it is not missing.
+  if (loaded == kLoadRefused) {
+    base::explain(why);
+    return kNotOpened;
   }
   std::string shown_name = s.file_name;
   ui::value_entry("File address:", shown_name, 1, {}, int(shown_name.size()), {.input = 0});

@@ -24,6 +24,8 @@ inline constexpr int kLoadOnly = -1;
 // Results of load_picture.
 inline constexpr int kLoaded = 0;
 inline constexpr int kLoadFailed = -1;
+// The picture was found but cannot be a background (under 24 bits); the user has been told.
+inline constexpr int kLoadRefused = -2;
 
 // Open modes: 1 interactive, 2..5 asked for by a caller, above 5 a caller's
 // stored name loaded without fitting the frame to the picture.
@@ -61,7 +63,8 @@ std::vector<uint8_t> dimmed(const std::vector<uint8_t>& pixels, double divisor);
 // Loads `file_name` in one of the picture load modes: the name with extension
 // bmp is located and read first, then with extension jpg (the user may be
 // asked where it went). Pictures under 24 bits per pixel get message 42.
-// kLoaded, or kLoadFailed with no picture open and the reason in *why when given.
+// kLoaded, or kLoadFailed / kLoadRefused with no picture open and the reason in *why
+// when given.
 int load_picture(const std::string& file_name, int mode, base::Status* why = nullptr);
 
 // Opens a background: asks to close an open one (interactive mode, message 9),

@@ -31,10 +31,14 @@ void progress(const std::string& text) {
   if (progress_handler()) progress_handler()(text);
 }
 
-int report(int code, const Status& why, const std::string& detail) {
+void explain(const Status& why) {
   const std::string line = why.to_text();
   std::fprintf(stderr, "QOR: %s\n", line.c_str());
   if (status_line_handler()) status_line_handler()(line);
+}
+
+int report(int code, const Status& why, const std::string& detail) {
+  explain(why);
   return message(code, detail);
 }
 

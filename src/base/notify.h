@@ -40,6 +40,10 @@ int message(int code, const std::string& detail);
 // Writes a one-line progress text ("processing 3/20") where the user can see it.
 void progress(const std::string& text);
 
+// Puts a failure's one-line reason in the status line and on standard error, for a
+// failure whose message the user has already seen.
+void explain(const Status& why);
+
 // Tells the user about a failure: the reason's one line goes to the status line
 // and to standard error, then message `code` is shown with detail. Returns the answer.
 int report(int code, const Status& why, const std::string& detail = {});

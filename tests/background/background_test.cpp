@@ -60,10 +60,17 @@ TEST_F(BackgroundTest, EightBitPictureIsRefusedWithMessage42) {
   const std::string bmp = write_palette_bmp("grey.bmp", 16, 8);
   background::allocate_depth_polygons();
   bg().depth_polygons[250] = 12;  // a polygon that must not survive the refusal
-  EXPECT_EQ(background::load_picture(bmp, background::kLoadFitDraw), background::kLoadFailed);
+  EXPECT_EQ(background::load_picture(bmp, background::kLoadFitDraw), background::kLoadRefused);
   EXPECT_TRUE(shown(background::kMessageNeedTrueColour));
   EXPECT_FALSE(background::background_loaded());
   EXPECT_FALSE(background::depth_polygons_present());
+
+  // Opened from the menu: message 42 alone; the file is there, so never "Background file missing."
+  messages_.clear();
+  dialog_answers_.push_back(bmp);
+  EXPECT_EQ(background::open_background_interactive(), background::kNotOpened);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(shown(background::kMessageNeedTrueColour));
 }
 
 TEST_F(BackgroundTest, MissingPictureFailsWithoutAPicture) {
