@@ -130,13 +130,20 @@ Rgb Surface::pixel(int x, int y) const {
   return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-void Surface::text(int x, int top, std::string_view s, int pixel_height, Rgb c) {
+void Surface::text(int x, int top, std::string_view s, int pixel_height, Rgb c, int max_width) {
   QPainter p(&impl_->image);
   QFont f = program_font(pixel_height);
   p.setFont(f);
   p.setPen(QColor(c.r, c.g, c.b));
   QFontMetrics m(f);
-  p.drawText(x, top + m.ascent(), QString::fromLatin1(s.data(), qsizetype(s.size())));
+  const QString t = QString::fromLatin1(s.data(), qsizetype(s.size()));
+  const int advance = m.horizontalAdvance(t);
+  if (max_width > 0 && advance > max_width) {
+    p.translate(x, 0);
+    p.scale(double(max_width) / advance, 1.0);
+    x = 0;
+  }
+  p.drawText(x, top + m.ascent(), t);
 }
 
 int Surface::text_width(std::string_view s, int pixel_height) const {

@@ -52,8 +52,9 @@ class Surface {
   // Reads one pixel (black outside the surface).
   Rgb pixel(int x, int y) const;
   // Writes bold sans text with a transparent background; `top` is the top of
-  // the character cell, as Windows places text.
-  void text(int x, int top, std::string_view s, int pixel_height, Rgb c);
+  // the character cell, as Windows places text. With max_width above 0, a text
+  // wider than that is condensed sideways to fit instead of running past it.
+  void text(int x, int top, std::string_view s, int pixel_height, Rgb c, int max_width = 0);
   // Width in pixels of s in the given size.
   int text_width(std::string_view s, int pixel_height) const;
 

@@ -157,7 +157,8 @@ void render(int items, bool backup) {
     int item_font = platform::kTextNormal;
     bool hint = false;
     for (size_t k = 0; k < lines.size(); ++k) {
-      s.text(x0 + kTextOffset, v, lines[k].text, item_font, colour);
+      // Long labels ("Save Quality Image") are condensed rather than cut by the view's edge.
+      s.text(x0 + kTextOffset, v, lines[k].text, item_font, colour, s.width() - (x0 + kTextOffset) - 1);
       if (has_ink(lines[k].text)) a[2 * i + 1] = v + 12;
       if (k + 1 == lines.size()) break;
       int step = kItemLineStep;
@@ -179,7 +180,7 @@ void render(int items, bool backup) {
     auto& b = u.backup_rect;
     b = {x0 + kBackupLeft, y, x0 + kBackupLeft + kBackupWidth, y + kBackupHeight};
     outline_rect(Dc::kView, {b[0], b[1], b[2], b[3]});
-    s.text(b[0] + 3, b[1] + 4, "Backup", platform::kTextNormal, colour);
+    s.text(b[0] + 3, b[1] + 4, "Backup", platform::kTextNormal, colour, kBackupWidth - 6);
     fill_rect(Dc::kView, b[0] + 2, b[1] + 2, kBackupWidth - 4, kBackupHeight - 4, -1);
     bottom = y + kBackupHeight;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -230,6 +231,26 @@ TEST_F(MenuTest, MenuTextIsKeptUpTo600Characters) {
   std::string text = "1 " + std::string(700, 'x') + "\n";
   ui::draw_menu(" T\n", 1, text);
   EXPECT_EQ(u().menu_text.size(), 600u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, LongLabelsAreCondensedToStayInsideTheStrip) {
+  ui::draw_menu("     Models\n", -2, "1 Save Quality Image\n 2 Previous Menu\n");
+  const platform::Surface& s = platform::view_surface();
+  const int top = 45 - 3, bottom = 45 + 20 + 12;
+  int rightmost_ink = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = kX0 + 22; x < s.width(); ++x)
+      if (s.pixel(x, y).r < 100) rightmost_ink = std::max(rightmost_ink, x);
+  // The label fills the room up to the view's edge but leaves its last column clear.
+  EXPECT_GT(rightmost_ink, s.width() - 12);
+  EXPECT_LT(rightmost_ink, s.width() - 1);
+  // "Backup" stays inside its button's frame (the frame's right side is at x0 + 90).
+  const auto& b = u().backup_rect;
+  for (int y = b[1] + 2; y < b[3] - 2; ++y) EXPECT_NE(s.pixel(b[2] - 2, y), kWhitePx) << y;
 }
 
 }  // namespace
