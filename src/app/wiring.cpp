@@ -4,6 +4,7 @@
 
 #include "background/background.h"
 #include "background/background_hooks.h"
+#include "background/depth_polygons.h"
 #include "background/backgrounds_menu.h"
 #include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
@@ -113,8 +114,8 @@ void wire_render() {
   r.pixel_unit = [] { return core::state().ui.pixel_unit; };
   r.refit_background = [](int, int) { background::fit_background(false); };
   r.depth_polygons_exist = &background::depth_polygon_lists_exist;
-  // Depth polygons are drawn by the 3D effects, textures by the texture slots.
-  r.draw_depth_polygons.not_built();
+  r.draw_depth_polygons = [] { background::draw_depth_polygons(); };
+  // Textures are drawn by the texture slots.
   r.texture_count.not_built();
   r.textures_off.not_built();
   r.textures_on.not_built();
@@ -146,16 +147,16 @@ void wire_models() {
 void wire_background() {
   background::BackgroundHooks& b = background::hooks();
   b.fit_window = &shell::fit_window_to_picture;
-  // The model window shows pictures itself; the 3D effects are not built yet.
+  // The model window shows pictures itself; the 3D effects editor is not built yet.
   b.show_picture.not_built();
-  b.load_depth_polygons.not_built();
-  b.save_depth_polygons.not_built();
-  b.refit_depth_polygons.not_built();
+  b.load_depth_polygons = [](const std::string& file) { return background::load_depth_polygons(file); };
+  b.save_depth_polygons = [](const std::string& file) { return background::save_depth_polygons(file); };
+  b.refit_depth_polygons = [] { background::refit_depth_polygons(); };
   b.effects_menu.not_built();
 }
 
 void wire_commands() {
-  // The movie player, textures, depth polygons and motion paths are not built yet.
+  // The movie player, textures and motion paths are not built yet.
   commands::CommandsHooks& c = commands::hooks();
   c.movie_running.not_built();
   c.skip_allowed.not_built();
@@ -167,9 +168,9 @@ void wire_commands() {
   c.added_textures_saved.not_built();
   c.unload_textures.not_built();
   c.file_operation_running.not_built();
-  c.hide_depth_polygons.not_built();
-  c.load_depth_polygons.not_built();
-  c.reproject_depth_polygons.not_built();
+  c.hide_depth_polygons = &background::hide_depth_polygons;
+  c.load_depth_polygons = [] { background::load_depth_polygons(core::state().background.file_name); };
+  c.reproject_depth_polygons = [] { background::reproject_depth_polygons(); };
   c.redraw_curve.not_built();
   c.reproject_path.not_built();
   c.save_screen_menu.not_built();

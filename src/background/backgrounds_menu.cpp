@@ -5,6 +5,7 @@
 
 #include "background/background.h"
 #include "background/background_hooks.h"
+#include "background/depth_polygons.h"
 #include "base/le_io.h"
 #include "base/paths.h"
 #include "base/safe_write.h"
@@ -103,7 +104,7 @@ int backgrounds_menu(std::string& name_buffer) {
   enter_workspace();
   if (background_loaded()) {
     draw_background();
-    hooks().load_depth_polygons(st().file_name);
+    load_depth_polygons(st().file_name);
   }
   int item = kItemBack;
   for (;;) {
@@ -179,8 +180,12 @@ int save_background() {
     ui::show_message(kMessageNoPolygons);
     return kFileNotDone;
   }
-  // The polygon file is written by the 3D effects; until they are built nothing is saved.
-  if (hooks().save_depth_polygons(s.file_name) != 0) return kFileNotDone;
+  // A failed write says why and leaves the old polygon file as it was.
+  base::Status why;
+  if (save_depth_polygons(s.file_name, &why) != 0) {
+    base::report(kMessageFileOpenFailed, why, why.file);
+    return kFileNotDone;
+  }
   ui::show_message(kMessageDataSaved);
   return kFileDone;
 }

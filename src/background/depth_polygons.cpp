@@ -1,0 +1,413 @@
+#include "background/depth_polygons.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "background/background.h"
+#include "base/le_io.h"
+#include "base/safe_write.h"
+#include "core/state.h"
+#include "image/locate.h"
+#include "render/scene_setup.h"
+#include "render/window_size.h"
+#include "ui/message_catalogue.h"
+#include "ui/overlay.h"
+
+namespace background {
+
+namespace {
+
+BackgroundState& st() { return own_state(); }
+
+// Header word F and the three saved values, bytes.
+constexpr size_t kWordBytes = 4;
+constexpr size_t kFitBytes = 3 * kWordBytes;
+// Polygon files are about a kilobyte; anything beyond this is not read at all.
+constexpr uint64_t kMaxPolygonFileBytes = uint64_t(1) << 20;
+
+// Counts above this are no list's (and are whole numbers as floats).
+constexpr float kCountLimit = 1 << 24;
+
+// Whether a count word starts a whole polygon: a positive multiple of 3. A
+// count may exceed the list (a file's polygon that is cut at the bound).
+bool good_count(float c) {
+  if (!std::isfinite(c) || c < kVertexFloats || c > kCountLimit) return false;
+  return std::floor(c) == c && int(c) % kVertexFloats == 0;
+}
+
+bool finite_all(std::span<const float> values) {
+  return std::all_of(values.begin(), values.end(), [](float f) { return std::isfinite(f); });
+}
+
+std::span<float> own_list(int offset) {
+  std::vector<float>& p = st().depth_polygons;
+  if (p.size() != size_t(kDepthArrayFloats)) return {};
+  return std::span<float>(p).subspan(size_t(offset), size_t(kDepthListFloats));
+}
+
+// The fit the polygons were last fitted to (pixel unit unset: never).
+std::optional<FitSize> recorded_fit() {
+  const std::array<float, 3>& r = st().fit_record;
+  if (r[0] == kUnset) return std::nullopt;
+  return FitSize{r[0], r[1], r[2]};
+}
+
+void record_fit(const FitSize& f) { st().fit_record = {f.pixel_unit, f.width, f.height}; }
+
+// Writes the world list from the screen list for the program's view.
+void derive_world_list() {
+  std::span<float> world = own_list(kWorldListOffset);
+  std::span<float> screen = own_list(kScreenListOffset);
+  if (world.empty()) return;
+  terminate_list(screen);
+  screen_list_to_world(current_list_view(), screen, world);
+}
+
+// Where the polygon file of `background_file` is, when it can be found (the
+// picture's folder, the open model's); the user is not asked: most pictures have none.
+std::optional<std::string> locate_polygon_file(const std::string& background_file) {
+  std::string name = polygon_file_name(background_file);
+  image::LocateContext ctx;
+  ctx.reference_path = background_file;
+  if (core::state().models.model_loaded) ctx.model_path = core::state().models.model.path;
+  if (image::locate_data_file(name, false, 0, ctx) == image::kLocateNotFound) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+std::vector<PolygonSpan> polygon_spans(std::span<const float> list) {
+  std::vector<PolygonSpan> out;
+  const int limit = int(std::min(list.size(), size_t(kDepthListFloats)));
+  int pos = 0;
+  while (pos < limit) {
+    const float c = list[size_t(pos)];
+    if (!good_count(c)) break;
+    const PolygonSpan span{pos, int(c)};
+    // The -1 after it must still lie inside the list.
+    if (span.end() >= limit) break;
+    out.push_back(span);
+    pos = span.end();
+  }
+  return out;
+}
+
+int used_floats(std::span<const float> list) {
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  return spans.empty() ? 1 : spans.back().end() + 1;
+}
+
+void terminate_list(std::span<float> list) {
+  if (list.empty()) return;
+  list[size_t(used_floats(list) - 1)] = kListEnd;
+}
+
+bool usable_fit(const FitSize& f) {
+  for (float v : {f.pixel_unit, f.width, f.height}) {
+    if (!std::isfinite(v) || v <= 0) return false;
+  }
+  return true;
+}
+
+PolygonFile parse_polygon_file(std::span<const uint8_t> bytes, const std::string& file) {
+  PolygonFile out;
+  out.screen.fill(0.0f);
+  out.screen[0] = kListEnd;
+  auto fail = [&](std::string what, int64_t offset) {
+    if (out.problem.ok()) out.problem = base::Status::failure(file, std::move(what), base::Where::at_byte(offset));
+  };
+  if (bytes.size() < kWordBytes) {
+    fail("too short to hold the count of floats", 0);
+    return out;
+  }
+  const float f = base::load_f32(bytes.data());
+  out.declared = f;
+  if (!std::isfinite(f) || f < 0 || std::floor(f) != f) {
+    fail("the count of floats is not a whole number of 0 or more", 0);
+    return out;
+  }
+  if (f < 1) return out;  // no polygons
+
+  // The list: at most 250 floats, and no more than the file holds.
+  out.cut = f >= float(kDepthListFloats);
+  const size_t declared = out.cut ? size_t(kDepthListFloats) : size_t(f);
+  const size_t present = (bytes.size() - kWordBytes) / kWordBytes;
+  const size_t n = std::min(declared, present);
+  std::array<float, kDepthListFloats> raw{};
+  for (size_t i = 0; i < n; ++i) raw[i] = base::load_f32(bytes.data() + kWordBytes * (i + 1));
+
+  // The saved values follow the whole declared list (also when it was cut).
+  const double fit_at = double(kWordBytes) * (double(f) + 1);
+  if (fit_at + double(kFitBytes) <= double(bytes.size())) {
+    const uint8_t* p = bytes.data() + size_t(fit_at);
+    out.has_fit = true;
+    out.fit = {base::load_f32(p), base::load_f32(p + 4), base::load_f32(p + 8)};
+  }
+
+  // Whole polygons are copied while they and their -1 fit; the first bad one ends the list.
+  const int64_t list_offset = int64_t(kWordBytes);
+  size_t pos = 0;
+  for (;;) {
+    const int64_t at = list_offset + int64_t(kWordBytes * pos);
+    if (pos >= n) {
+      fail(n < declared ? "the file ends inside the list" : "the list has no end marker -1", at);
+      break;
+    }
+    const float c = raw[pos];
+    if (c == kListEnd) break;
+    if (!good_count(c)) {
+      fail("a polygon's count of coordinates is not a positive multiple of 3", at);
+      break;
+    }
+    size_t count = size_t(c);
+    if (out.cut && pos + 1 + count + 1 > size_t(kDepthListFloats)) {
+      // The polygon crossing the bound keeps the whole vertices that leave room for the -1.
+      const size_t room = pos + 2 <= size_t(kDepthListFloats) ? size_t(kDepthListFloats) - 2 - pos : 0;
+      count = room / kVertexFloats * kVertexFloats;
+      if (pos + 1 + count > n) count = (n - pos - 1) / kVertexFloats * kVertexFloats;
+      if (count > 0 && finite_all(std::span(raw).subspan(pos + 1, count))) {
+        out.screen[pos] = float(count);
+        std::copy_n(raw.begin() + long(pos) + 1, count, out.screen.begin() + long(pos) + 1);
+        pos += 1 + count;
+      }
+      break;
+    }
+    if (pos + 1 + count >= n) {
+      fail(pos + 1 + count > n    ? (n < declared ? "a polygon runs past the end of the file"
+                                                  : "a polygon runs past the end of the list")
+           : n < declared ? "the file ends inside the list"
+                          : "the list has no end marker -1",
+           at);
+      if (pos + 1 + count == n && n < size_t(kDepthListFloats) && finite_all(std::span(raw).subspan(pos + 1, count))) {
+        // A complete last polygon without its -1 is kept.
+        std::copy_n(raw.begin() + long(pos), count + 1, out.screen.begin() + long(pos));
+        pos += 1 + count;
+      }
+      break;
+    }
+    if (!finite_all(std::span(raw).subspan(pos + 1, count))) {
+      fail("a polygon has a coordinate that is not a finite number", at);
+      break;
+    }
+    std::copy_n(raw.begin() + long(pos), count + 1, out.screen.begin() + long(pos));
+    pos += 1 + count;
+  }
+  out.screen[pos] = kListEnd;
+  return out;
+}
+
+std::vector<uint8_t> polygon_file_bytes(std::span<const float> screen, const FitSize& fit) {
+  const int f = used_floats(screen);
+  std::vector<uint8_t> bytes(kWordBytes * size_t(f + 1) + kFitBytes);
+  base::store_f32(bytes.data(), float(f));
+  for (int i = 0; i + 1 < f; ++i) base::store_f32(bytes.data() + kWordBytes * size_t(i + 1), screen[size_t(i)]);
+  base::store_f32(bytes.data() + kWordBytes * size_t(f), kListEnd);
+  uint8_t* p = bytes.data() + kWordBytes * size_t(f + 1);
+  base::store_f32(p, fit.pixel_unit);
+  base::store_f32(p + 4, fit.width);
+  base::store_f32(p + 8, fit.height);
+  return bytes;
+}
+
+std::string polygon_file_name(const std::string& background_file) {
+  const size_t slash = background_file.find_last_of("/\\");
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = background_file.rfind('.');
+  const std::string stem =
+      dot == std::string::npos || dot < start ? background_file : background_file.substr(0, dot);
+  return stem + "." + kPolygonExtension;
+}
+
+bool refit_screen_list(std::span<float> screen, const FitSize& saved, const FitSize& current) {
+  if (!usable_fit(saved) || !usable_fit(current)) return false;
+  const float unit = current.pixel_unit / saved.pixel_unit;
+  const float sx = current.width / saved.width * unit;
+  const float sy = current.height / saved.height * unit;
+  for (const PolygonSpan& p : polygon_spans(screen)) {
+    for (int k = 0; k < p.vertices(); ++k) {
+      float* v = screen.data() + p.start + 1 + kVertexFloats * k;
+      v[0] *= sx;
+      v[1] *= sy;
+    }
+  }
+  return true;
+}
+
+std::array<float, 3> screen_to_world(const ListView& view, const float s[3]) {
+  const auto& r = view.rotation;
+  const float q[3] = {s[0] - r[9], s[1] - r[10], -r[11]};
+  std::array<float, 3> out{};
+  for (size_t i = 0; i < 3; ++i) {
+    // R row i times q, less the pan offset, less depth times R's third column.
+    out[i] = r[3 * i] * q[0] + r[3 * i + 1] * q[1] + r[3 * i + 2] * q[2] - view.pan[i] - s[2] * r[3 * i + 2];
+  }
+  return out;
+}
+
+void screen_list_to_world(const ListView& view, std::span<const float> screen, std::span<float> world) {
+  const size_t n = std::min(screen.size(), world.size());
+  if (n == 0) return;
+  const std::vector<PolygonSpan> spans = polygon_spans(screen.first(n));
+  for (const PolygonSpan& p : spans) {
+    world[size_t(p.start)] = float(p.count);
+    for (int k = 0; k < p.vertices(); ++k) {
+      const size_t at = size_t(p.start + 1 + kVertexFloats * k);
+      const std::array<float, 3> w = screen_to_world(view, screen.data() + at);
+      std::copy(w.begin(), w.end(), world.begin() + long(at));
+    }
+  }
+  world[size_t(spans.empty() ? 0 : spans.back().end())] = kListEnd;
+}
+
+std::array<float, 3> depth_vertex_view_position(const ListView& view, float model_scale, const float a[3],
+                                                float half_width, float half_height) {
+  const auto& r = view.rotation;
+  const float q[3] = {view.pan[0] + a[0], view.pan[1] + a[1], view.pan[2] + a[2]};
+  // R-transpose: column i of R dotted with q.
+  auto column_dot = [&](size_t i) { return r[i] * q[0] + r[3 + i] * q[1] + r[6 + i] * q[2]; };
+  std::array<float, 3> p{model_scale * column_dot(0), model_scale * column_dot(1), kDepthViewScale * column_dot(2)};
+  auto push = [](float& c, float half) {
+    if (c >= half - kEdgePush) c += kEdgePush;
+    else if (c <= -half + kEdgePush) c -= kEdgePush;
+  };
+  push(p[0], half_width);
+  push(p[1], half_height);
+  return p;
+}
+
+std::span<const float> screen_list() { return own_list(kScreenListOffset); }
+std::span<const float> world_list() { return own_list(kWorldListOffset); }
+
+FitSize current_fit() {
+  const render::ViewState& v = core::state().view;
+  const int margin = 2 * render::kModelWindowMargin;
+  return {core::state().ui.pixel_unit, float(v.window_width - margin), float(v.window_height - margin)};
+}
+
+ListView current_list_view() {
+  const render::ViewState& v = core::state().view;
+  return {v.rotation, v.pan};
+}
+
+int load_depth_polygons(const std::string& background_file, base::Status* why) {
+  allocate_depth_polygons();
+  empty_depth_polygons();
+  if (background_file.empty()) return -1;
+  const std::optional<std::string> path = locate_polygon_file(background_file);
+  std::vector<uint8_t> bytes;
+  if (!path || !base::read_file(*path, bytes, kMaxPolygonFileBytes)) {
+    if (why) *why = base::unreadable_file(path.value_or(polygon_file_name(background_file)));
+    return -1;
+  }
+  PolygonFile file = parse_polygon_file(bytes, *path);
+  if (!file.problem.ok()) {
+    const std::string line = file.problem.to_text();
+    std::fprintf(stderr, "QOR: %s\n", line.c_str());
+    ui::status_text(line, ui::kStatusBand);
+    if (why) *why = file.problem;
+  }
+  if (file.cut) ui::show_message(kMessageTooManyVertices);
+
+  std::span<float> screen = own_list(kScreenListOffset);
+  std::copy(file.screen.begin(), file.screen.end(), screen.begin());
+  const FitSize now = current_fit();
+  if (file.has_fit) refit_screen_list(screen, file.fit, now);
+  record_fit(now);
+  derive_world_list();
+  return 0;
+}
+
+int save_depth_polygons(const std::string& background_file, base::Status* why) {
+  const std::string name = polygon_file_name(background_file);
+  std::span<const float> screen = screen_list();
+  const std::array<float, 1> empty{kListEnd};
+  const FitSize now = current_fit();
+  const base::WriteResult w = base::safe_write(name, polygon_file_bytes(screen.empty() ? empty : screen, now));
+  if (!w) {
+    if (why) *why = base::Status::failure(name, w.error);
+    return -1;
+  }
+  if (!screen.empty()) record_fit(now);
+  return 0;
+}
+
+bool depth_polygons_unsaved(const std::string& background_file) {
+  std::span<const float> screen = screen_list();
+  const bool have = !screen.empty() && screen[0] > 0;
+  std::vector<uint8_t> bytes;
+  const std::optional<std::string> path = locate_polygon_file(background_file);
+  if (!path || !base::read_file(*path, bytes, kMaxPolygonFileBytes)) return have;
+  PolygonFile file = parse_polygon_file(bytes, *path);
+  if (file.has_fit) refit_screen_list(file.screen, file.fit, current_fit());
+  const int n = used_floats(file.screen);
+  if (screen.empty()) return n > 1;
+  if (n != used_floats(screen)) return true;
+  for (int i = 0; i < n; ++i) {
+    const float a = file.screen[size_t(i)], b = screen[size_t(i)];
+    if (std::fabs(a - b) > 1e-4f * std::max(1.0f, std::fabs(a))) return true;
+  }
+  return false;
+}
+
+void refit_depth_polygons() {
+  std::span<float> screen = own_list(kScreenListOffset);
+  if (screen.empty()) return;
+  const FitSize now = current_fit();
+  if (const std::optional<FitSize> last = recorded_fit()) refit_screen_list(screen, *last, now);
+  record_fit(now);
+  derive_world_list();
+}
+
+void reproject_depth_polygons() { derive_world_list(); }
+
+void hide_depth_polygons(bool hidden) {
+  std::span<float> world = own_list(kWorldListOffset);
+  if (world.empty()) return;
+  if (hidden) world[0] = kListEnd;
+  else derive_world_list();
+}
+
+void set_screen_list(std::span<const float> screen) {
+  allocate_depth_polygons();
+  std::span<float> own = own_list(kScreenListOffset);
+  const size_t n = std::min(screen.size(), own.size());
+  std::copy_n(screen.begin(), n, own.begin());
+  if (n < own.size()) own[n] = kListEnd;
+  derive_world_list();
+}
+
+void draw_depth_polygons(const render::ViewState& v, std::span<const float> world) {
+  const float s = v.model_scale;
+  if (world.empty() || !(world[0] > 0) || !(s > 0)) return;
+  const int w = v.viewport[0] > 0 ? v.viewport[0] : v.window_width - 2 * render::kModelWindowMargin;
+  const int h = v.viewport[1] > 0 ? v.viewport[1] : v.window_height - 2 * render::kModelWindowMargin;
+  const render::OrthoBox box = render::ortho_box(w, h);
+  const ListView view{v.rotation, v.pan};
+  // Zero times the polygon's colour plus one times what is there: depth only.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ZERO, GL_ONE);
+  // The view positions are computed here, so they are sent through an identity model-view.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  for (const PolygonSpan& p : polygon_spans(world)) {
+    if (p.count < kMinDrawnFloats) continue;
+    glBegin(GL_POLYGON);
+    for (int k = 0; k < p.vertices(); ++k) {
+      const std::array<float, 3> at = depth_vertex_view_position(
+          view, s, world.data() + p.start + 1 + kVertexFloats * k, float(box.right), float(box.top));
+      glVertex3f(at[0], at[1], at[2]);
+    }
+    glEnd();
+  }
+  glPopMatrix();
+  glDisable(GL_BLEND);
+}
+
+void draw_depth_polygons() { draw_depth_polygons(core::state().view, world_list()); }
+
+}  // namespace background
