@@ -482,6 +482,46 @@ TEST_F(Editing, DeletingFiftyConnectedAndSavingRebuildsTheModelOnLeaving) {
   EXPECT_EQ(state().model, edited);
 }
 
+// A click near an edge of a hole picks it: three edges are filled (and saved on
+// OK), four give message 111 and no triangle.
+TEST_F(Editing, AddTrianglesFillsAThreeEdgeHoleAndRefusesAFourEdgeOne) {
+  struct Case {
+    int removed_from, removed_to;  // index positions of the removed triangles
+    std::pair<float, float> near;  // model x, y near an edge of the hole (front view)
+    std::vector<int> messages;
+    float nt_after;
+  };
+  const Case cases[] = {
+      // (2 7 3) of the face y = 1; the second click finds no hole there any more.
+      {21, 24, {0.5f, 1.0f}, {kMessageNotThreeEdges, kMessageSaveModel}, 12.0f},
+      {6, 12, {0.5f, 0.0f}, {kMessageNotThreeEdges, kMessageNotThreeEdges}, 10.0f},  // the lid
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed_from);
+    std::vector<uint16_t> idx = cube_indices();
+    idx.erase(idx.begin() + c.removed_from, idx.begin() + c.removed_to);
+    open_bytes(model::encode_tri_v1(cube_xyz(), idx));
+    messages_.clear();
+    const geometry::ScreenPoint p =
+        geometry::model_to_screen(geometry::current_view_params(), {c.near.first, c.near.second, 1.0f});
+    click(edit_item(kItemAdvanced));
+    click(advanced_item(kItemAddTriangles));
+    click({p.x, p.y});
+    click({p.x, p.y});
+    right_click_at({p.x, p.y});
+    click(advanced_item(kItemFeaturesBack));
+    click(edit_item(kItemEditBack));
+    edit_model_menu();
+    EXPECT_EQ(platform::pending_messages(), 0u);
+    EXPECT_EQ(messages_, c.messages);
+    EXPECT_EQ(state().model[model::kNtIndex], c.nt_after);
+    EXPECT_EQ(entry1()[model::kNtIndex], c.nt_after);
+    std::string name = name_;
+    close_model(name);
+    EXPECT_EQ(delete_model(tri_, false), 0);
+  }
+}
+
 TEST_F(Editing, EditNormalPreviousMenuChangesNothingAndSaysNothing) {
   open_bytes(models_test::grid_tri(2, 2));
   const std::vector<float> start = state().model;
