@@ -75,6 +75,8 @@ TEST(EditOps, FourQuarterTurnsAboutEachAxisReturnTheModelAndDeletedRecordsStayMa
 // records recognisable, so Save drops exactly them and nothing else.
 TEST(EditOps, DeleteThenZTurnThenRecentreThenSaveDropsExactlyTheDeletedTriangles) {
   std::vector<float> m = grid_model(4, 4);  // 32 triangles
+  // An unset texture coordinate is -9999 as well, in a live triangle.
+  edit::record(m, 7)[model::kUvOffset + 3] = kUnset;
   const std::vector<int> gone = {1, 5, 6, 20, 32};
   std::vector<float> expected = m;
   edit::mark_deleted(m, gone);
@@ -95,8 +97,10 @@ TEST(EditOps, DeleteThenZTurnThenRecentreThenSaveDropsExactlyTheDeletedTriangles
       EXPECT_FLOAT_EQ(now[3 * k + 1], was[3 * k] - shift.y);
       EXPECT_FLOAT_EQ(now[3 * k + 2], was[3 * k + 2] - shift.z);
     }
-    for (int i = 9; i < 24; ++i) EXPECT_NE(now[i], kUnset);
+    for (int i = 9; i < 24; ++i) EXPECT_EQ(now[i], i < 18 ? now[i] : was[i]);
+    EXPECT_NE(now[9], kUnset);
   }
+  EXPECT_EQ(edit::record(m, 4)[model::kUvOffset + 3], kUnset) << "triangle 7 is the fourth one left";
 }
 
 TEST(EditOps, RecentreAndScaleLeaveDeletedRecordsAndUseOnlyLiveCorners) {
