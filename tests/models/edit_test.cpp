@@ -526,6 +526,41 @@ TEST_F(Editing, AddTrianglesFillsAThreeEdgeHoleAndRefusesAFourEdgeOne) {
   }
 }
 
+// Posts the keys of typing s, then Enter.
+void type(const std::string& s) {
+  for (char c : s) qortest::post_key(c, std::string(1, c));
+  qortest::post_key(platform::kVkReturn, "\r");
+}
+
+TEST_F(Editing, MoveVertexMovesEveryCopyAndRescaleRefusesZeroFactors) {
+  open_bytes(models_test::grid_tri(2, 2));
+  const geometry::ScreenPoint middle = geometry::model_to_screen(geometry::current_view_params(), {1, 1, 0});
+  click(edit_item(kItemAdvanced));
+  click(advanced_item(kItemMoveVertex));
+  click({middle.x, middle.y});
+  type("1 0 0");
+  click(advanced_item(kItemRescale));
+  type("0 1 1");
+  type("2 1 1");
+  click(advanced_item(kItemFeaturesBack));
+  click(edit_item(kItemEditBack));
+  const std::vector<int> corners = edit::select_vertex(state().model, {1, 1, 10}, {0, 0, -1});
+  ASSERT_EQ(corners.size(), 6u);
+  edit_model_menu();
+  EXPECT_EQ(platform::pending_messages(), 0u);
+  EXPECT_EQ(messages_, (std::vector<int>{kMessageNotPositive, kMessageNotSaved}));
+  // Moved to x = 2, then re-centred and doubled along x: all six copies agree.
+  const float x = state().model[size_t(corners[0])];
+  for (int c : corners) {
+    EXPECT_FLOAT_EQ(state().model[size_t(c)], x);
+    EXPECT_FLOAT_EQ(state().model[size_t(c) + 1], state().model[size_t(corners[0]) + 1]);
+  }
+  float max_x = -1e9f;
+  for (int t = 1; t <= 8; ++t)
+    for (int k = 0; k < 3; ++k) max_x = std::max(max_x, edit::record(state().model, t)[3 * k]);
+  EXPECT_FLOAT_EQ(x, max_x) << "the moved vertex lies furthest along x";
+}
+
 TEST_F(Editing, EditNormalPreviousMenuChangesNothingAndSaysNothing) {
   open_bytes(models_test::grid_tri(2, 2));
   const std::vector<float> start = state().model;
