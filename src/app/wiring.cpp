@@ -10,6 +10,7 @@
 #include "commands/frame_commands.h"
 #include "core/state.h"
 #include "model/model_state.h"
+#include "models/edit_menu.h"
 #include "models/open_flow.h"
 #include "models/models_hooks.h"
 #include "models/models_menu.h"
@@ -129,8 +130,8 @@ void wire_models() {
   m.release_background = &background::release_background;
   m.background_loaded = &background::background_loaded;
   m.draw_background = &background::draw_background;
-  // Editing, textures, display options and quality images are not built yet.
-  m.edit_model.not_built();
+  m.edit_model = &models::edit_model_menu;
+  // Textures, display options and quality images are not built yet.
   m.texturing.not_built();
   m.transparent.not_built();
   m.display_options.not_built();

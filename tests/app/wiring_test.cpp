@@ -125,7 +125,7 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
     shown.push_back(code);
     return base::kAnswerOk;
   });
-  models::hooks().edit_model();
+  models::hooks().display_options();
   commands::hooks().save_screen_menu();
   background::hooks().effects_menu("x.bmp");
   std::string name;
