@@ -122,7 +122,11 @@ void wire_render() {
   r.texture_count.not_built();
   r.textures_off.not_built();
   r.textures_on.not_built();
-  r.after_repaint = &background::effects_overlay;
+  // The depth texts are drawn by one repaint only.
+  r.after_repaint = [] {
+    background::effects_overlay();
+    if (core::state().commands.depth_display == 1) commands::depth_display_shown();
+  };
 }
 
 void wire_models() {

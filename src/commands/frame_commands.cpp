@@ -166,6 +166,8 @@ void handle_command(int id) {
   }
 }
 
+void depth_display_shown() { cs().depth_display = 0; }
+
 bool open_help_contents() {
   const std::filesystem::path page = std::filesystem::path(core::state().shell.program_folder) / kHelpPage;
   std::error_code ec;

@@ -224,4 +224,32 @@ TEST_F(EffectsMenuTest, DeletePolygonRemovesThePickedOneAndRestoreBringsItBack) 
   EXPECT_EQ(first_floats(background::screen_list(), l.size()), l);
 }
 
+// Pixels of the view's w x h drawing area with colour c.
+int pixels_of(platform::Rgb c, int w, int h) {
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += platform::view_surface().pixel(x, y) == c;
+  return n;
+}
+
+// The outlines appear while the 3D effects are shown, the depth texts (green)
+// while the depth display is on; with both off nothing is drawn.
+TEST_F(EffectsMenuTest, TheOverlayFollowsTheTwoSwitches) {
+  background::set_screen_list(std::vector<float>{12, -2, -2, 1.5f, 2, -2, 0, 0, 2, 0, -2, -2, 1.5f, -1});
+  const platform::Rgb red{255, 0, 0}, green{0, 160, 0};
+  const struct {
+    int effects, depths;
+    bool outlines, labels;
+  } cases[] = {{0, 0, false, false}, {1, 0, true, false}, {0, 1, true, true}, {1, 1, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.effects) + " " + std::to_string(c.depths));
+    background::draw_background();
+    core::writable_state().commands.effects_3d = c.effects;
+    core::writable_state().commands.depth_display = c.depths;
+    background::effects_overlay();
+    EXPECT_EQ(pixels_of(red, kWidth, kHeight) > 100, c.outlines);
+    EXPECT_EQ(pixels_of(green, kWidth, kHeight) > 10, c.labels);
+  }
+}
+
 }  // namespace
