@@ -149,6 +149,24 @@ VertexRef nearest_vertex(std::span<const float> list, float x, float y, float ma
   return best;
 }
 
+std::vector<VertexRef> vertices_near(std::span<const float> list, float x, float y, float max_distance) {
+  std::vector<VertexRef> out;
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    VertexRef best;
+    best.sq_distance = sq(max_distance);
+    for (int k = 0; k < spans[i].vertices(); ++k) {
+      const float* v = vertex_at(list, spans[i], k);
+      const float d = sq(v[0] - x) + sq(v[1] - y);
+      if (d < best.sq_distance || (!best.found() && d == best.sq_distance)) best = {int(i), k, d};
+    }
+    if (best.found()) out.push_back(best);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const VertexRef& a, const VertexRef& b) { return a.sq_distance < b.sq_distance; });
+  return out;
+}
+
 VertexRef nearest_edge(std::span<const float> list, float x, float y, float max_distance) {
   VertexRef best;
   best.sq_distance = sq(max_distance);

@@ -95,6 +95,10 @@ struct VertexRef {
 // The vertex nearest to (x, y) within max_distance (view-plane units); none when farther.
 VertexRef nearest_vertex(std::span<const float> list, float x, float y, float max_distance);
 
+// The nearest vertex of every polygon that has one within max_distance of
+// (x, y), nearest first: the polygons a click could mean.
+std::vector<VertexRef> vertices_near(std::span<const float> list, float x, float y, float max_distance);
+
 // The edge nearest to (x, y) within max_distance: vertex is the edge's first
 // end (the edge runs to vertex + 1); sq_distance to the edge's nearest point.
 VertexRef nearest_edge(std::span<const float> list, float x, float y, float max_distance);

@@ -75,10 +75,33 @@ int strip_item(const int p[2]) {
   return 0;
 }
 
-// The vertex under a click, if one lies within the pick distance.
+// Outlines one polygon of the world list with pen `pen`.
+void outline_polygon(int polygon, int pen) {
+  std::span<const float> world = world_list();
+  const std::vector<PolygonSpan> spans = polygon_spans(world);
+  if (polygon < 0 || size_t(polygon) >= spans.size()) return;
+  const PolygonSpan& s = spans[size_t(polygon)];
+  for (int k = 0; k + 1 < s.vertices(); ++k) {
+    const float* a = world.data() + s.start + 1 + kVertexFloats * k;
+    ui::projected_segment(a, a + kVertexFloats, pen);
+  }
+  platform::update_view();
+}
+
+// The vertex under a click, if one lies within the pick distance. When
+// vertices of several polygons are that close, the Select Polygon prompt steps
+// through them (each shown in green) until one is taken; a quit takes none.
 VertexRef picked_vertex(const int p[2]) {
   const std::array<float, 2> at = plane_point(p);
-  return nearest_vertex(screen_list(), at[0], at[1], kPickPixels * unit());
+  const std::vector<VertexRef> near = vertices_near(screen_list(), at[0], at[1], kPickPixels * unit());
+  if (near.size() < 2) return near.empty() ? VertexRef{} : near.front();
+  for (size_t i = 0;; i = (i + 1) % near.size()) {
+    redraw_view();
+    outline_polygon(near[i].polygon, ui::kPenGreen);
+    const int item = ui::menu_call(kSelectPolygonTitle, -kSelectPolygonCount, kSelectPolygonItems);
+    if (item == kSelectCorrect) return near[i];
+    if (item != kSelectNext) return {};
+  }
 }
 
 const float* screen_vertex(const VertexRef& r) {

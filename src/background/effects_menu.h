@@ -38,6 +38,13 @@ inline constexpr const char* kEditItems =
 inline constexpr int kEditMove = 1, kEditDepth = 2, kEditDeleteVertex = 3, kEditUndo = 4, kEditRestore = 5,
                      kEditSave = 6, kEditBack = 7;
 
+// The prompt when a click could mean a vertex of several polygons.
+inline constexpr const char* kSelectPolygonTitle =
+    "Select Polygon*\\ Select the polygon\\ that contains the\\ vertex.\n";
+inline constexpr int kSelectPolygonCount = 2;
+inline constexpr const char* kSelectPolygonItems = "1 Correct Polygon\n 2 Next Polygon\n";
+inline constexpr int kSelectCorrect = 1, kSelectNext = 2;
+
 // Messages of the editor: quit editing first, pick a vertex, no polygon file,
 // enter a value, not saved, select a vertex, nothing to restore, depth range,
 // point bound.

@@ -252,4 +252,27 @@ TEST_F(EffectsMenuTest, TheOverlayFollowsTheTwoSwitches) {
   }
 }
 
+// Two polygons share the clicked corner: Select Polygon offers the nearer
+// first; Next Polygon then Correct Polygon deletes the other one.
+TEST_F(EffectsMenuTest, AClickOnASharedVertexAsksWhichPolygon) {
+  const std::vector<float> first = {12, 0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 0, 0};
+  const std::vector<float> second = {12, 0.01f, 0, 0, -2, 0, 0, -2, -2, 0, 0.01f, 0, 0};
+  std::vector<float> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  both.push_back(-1);
+  background::set_screen_list(both);
+  const int cx = kWidth / 2, cy = kHeight / 2;
+  effects(background::kEffectsDelete);
+  click(cx, cy);
+  choose(background::kSelectPolygonTitle, -background::kSelectPolygonCount, background::kSelectPolygonItems,
+         background::kSelectNext);
+  choose(background::kSelectPolygonTitle, -background::kSelectPolygonCount, background::kSelectPolygonItems,
+         background::kSelectCorrect);
+  effects(background::kEffectsBack);
+  background::effects_menu(picture_);
+  std::vector<float> want = first;
+  want.push_back(-1);
+  EXPECT_EQ(first_floats(background::screen_list(), want.size()), want);
+}
+
 }  // namespace
