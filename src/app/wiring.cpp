@@ -5,6 +5,7 @@
 #include "background/background.h"
 #include "background/background_hooks.h"
 #include "background/depth_polygons.h"
+#include "background/effects_menu.h"
 #include "background/backgrounds_menu.h"
 #include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
@@ -98,8 +99,9 @@ void wire_ui() {
     std::fprintf(stderr, "qor: batch playback stopped with nobody at the screen; ending\n");
     platform::exit_process(3);
   };
-  // Screen effects, textures and motion curves are not built yet.
-  u.redraw_effects.not_built();
+  // The depth polygon outlines while the 3D effects are shown; screen effects,
+  // textures and motion curves are not built yet.
+  u.redraw_effects = &background::effects_overlay;
   u.texture_preview.not_built();
   u.evaluate_curve.not_built();
 }
@@ -120,7 +122,11 @@ void wire_render() {
   r.texture_count.not_built();
   r.textures_off.not_built();
   r.textures_on.not_built();
-  r.after_repaint.not_built();
+  // The depth texts are drawn by one repaint only.
+  r.after_repaint = [] {
+    background::effects_overlay();
+    if (core::state().commands.depth_display == 1) commands::depth_display_shown();
+  };
 }
 
 void wire_models() {
@@ -148,12 +154,12 @@ void wire_models() {
 void wire_background() {
   background::BackgroundHooks& b = background::hooks();
   b.fit_window = &shell::fit_window_to_picture;
-  // The model window shows pictures itself; the 3D effects editor is not built yet.
+  // The model window shows pictures itself.
   b.show_picture.not_built();
   b.load_depth_polygons = [](const std::string& file) { return background::load_depth_polygons(file); };
   b.save_depth_polygons = [](const std::string& file) { return background::save_depth_polygons(file); };
   b.refit_depth_polygons = [] { background::refit_depth_polygons(); };
-  b.effects_menu.not_built();
+  b.effects_menu = &background::effects_menu;
 }
 
 void wire_commands() {

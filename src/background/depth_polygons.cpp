@@ -106,6 +106,154 @@ void terminate_list(std::span<float> list) {
   list[size_t(used_floats(list) - 1)] = kListEnd;
 }
 
+namespace {
+
+float* vertex_at(std::span<float> list, const PolygonSpan& p, int k) {
+  return list.data() + p.start + 1 + kVertexFloats * k;
+}
+
+const float* vertex_at(std::span<const float> list, const PolygonSpan& p, int k) {
+  return list.data() + p.start + 1 + kVertexFloats * k;
+}
+
+std::optional<PolygonSpan> span_of(std::span<const float> list, int polygon) {
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  if (polygon < 0 || size_t(polygon) >= spans.size()) return std::nullopt;
+  return spans[size_t(polygon)];
+}
+
+// Removes floats [from, from + n) of a list, moving the rest (to its -1) down.
+void erase_floats(std::span<float> list, int from, int n) {
+  const int used = used_floats(list);
+  std::copy(list.begin() + from + n, list.begin() + used, list.begin() + from);
+}
+
+float sq(float v) { return v * v; }
+
+}  // namespace
+
+VertexRef nearest_vertex(std::span<const float> list, float x, float y, float max_distance) {
+  VertexRef best;
+  best.sq_distance = sq(max_distance);
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    for (int k = 0; k < spans[i].vertices(); ++k) {
+      const float* v = vertex_at(list, spans[i], k);
+      const float d = sq(v[0] - x) + sq(v[1] - y);
+      if (d <= best.sq_distance) {
+        if (best.found() && d == best.sq_distance) continue;  // the first of equals
+        best = {int(i), k, d};
+      }
+    }
+  }
+  return best;
+}
+
+std::vector<VertexRef> vertices_near(std::span<const float> list, float x, float y, float max_distance) {
+  std::vector<VertexRef> out;
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    VertexRef best;
+    best.sq_distance = sq(max_distance);
+    for (int k = 0; k < spans[i].vertices(); ++k) {
+      const float* v = vertex_at(list, spans[i], k);
+      const float d = sq(v[0] - x) + sq(v[1] - y);
+      if (d < best.sq_distance || (!best.found() && d == best.sq_distance)) best = {int(i), k, d};
+    }
+    if (best.found()) out.push_back(best);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const VertexRef& a, const VertexRef& b) { return a.sq_distance < b.sq_distance; });
+  return out;
+}
+
+VertexRef nearest_edge(std::span<const float> list, float x, float y, float max_distance) {
+  VertexRef best;
+  best.sq_distance = sq(max_distance);
+  const std::vector<PolygonSpan> spans = polygon_spans(list);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    for (int k = 0; k + 1 < spans[i].vertices(); ++k) {
+      const float* a = vertex_at(list, spans[i], k);
+      const float* b = vertex_at(list, spans[i], k + 1);
+      const float ex = b[0] - a[0], ey = b[1] - a[1];
+      const float len2 = ex * ex + ey * ey;
+      float t = len2 > 0 ? ((x - a[0]) * ex + (y - a[1]) * ey) / len2 : 0;
+      t = std::clamp(t, 0.0f, 1.0f);
+      const float d = sq(a[0] + t * ex - x) + sq(a[1] + t * ey - y);
+      if (d < best.sq_distance || (!best.found() && d == best.sq_distance)) best = {int(i), k, d};
+    }
+  }
+  return best;
+}
+
+bool polygon_closed(std::span<const float> list, const PolygonSpan& p) {
+  if (p.vertices() < 2) return false;
+  const float* a = vertex_at(list, p, 0);
+  const float* b = vertex_at(list, p, p.vertices() - 1);
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+bool remove_polygon(std::span<float> list, int polygon) {
+  const std::optional<PolygonSpan> p = span_of(list, polygon);
+  if (!p) return false;
+  erase_floats(list, p->start, 1 + p->count);
+  return true;
+}
+
+bool remove_vertex(std::span<float> list, int polygon, int vertex) {
+  const std::optional<PolygonSpan> p = span_of(list, polygon);
+  if (!p || vertex < 0 || vertex >= p->vertices()) return false;
+  const bool closed = polygon_closed(list, *p);
+  const int n = p->vertices();
+  const int distinct = closed ? n - 1 : n;
+  if (distinct - 1 < 3) return remove_polygon(list, polygon);
+  if (closed && (vertex == 0 || vertex == n - 1)) {
+    // The second vertex becomes the first, and its repeat closes the outline.
+    erase_floats(list, p->start + 1, kVertexFloats);
+    const PolygonSpan q{p->start, p->count - kVertexFloats};
+    std::copy_n(vertex_at(list, q, 0), kVertexFloats, vertex_at(list, q, q.vertices() - 1));
+  } else {
+    erase_floats(list, p->start + 1 + kVertexFloats * vertex, kVertexFloats);
+  }
+  list[size_t(p->start)] = float(p->count - kVertexFloats);
+  return true;
+}
+
+bool insert_vertex(std::span<float> list, int polygon, int after, const float point[3]) {
+  const std::optional<PolygonSpan> p = span_of(list, polygon);
+  if (!p || after < 0 || after >= p->vertices()) return false;
+  const int used = used_floats(list);
+  if (used + kVertexFloats > int(std::min(list.size(), size_t(kDepthListFloats)))) return false;
+  const int at = p->start + 1 + kVertexFloats * (after + 1);
+  std::copy_backward(list.begin() + at, list.begin() + used, list.begin() + used + kVertexFloats);
+  std::copy_n(point, kVertexFloats, list.begin() + at);
+  list[size_t(p->start)] = float(p->count + kVertexFloats);
+  return true;
+}
+
+bool move_vertex(std::span<float> list, int polygon, int vertex, float x, float y) {
+  const std::optional<PolygonSpan> p = span_of(list, polygon);
+  if (!p || vertex < 0 || vertex >= p->vertices()) return false;
+  const bool closed = polygon_closed(list, *p);
+  const int n = p->vertices();
+  for (int k : {vertex, closed && vertex == 0 ? n - 1 : closed && vertex == n - 1 ? 0 : vertex}) {
+    float* v = vertex_at(list, *p, k);
+    v[0] = x;
+    v[1] = y;
+  }
+  return true;
+}
+
+bool set_vertex_depth(std::span<float> list, int polygon, int vertex, float depth) {
+  const std::optional<PolygonSpan> p = span_of(list, polygon);
+  if (!p || vertex < 0 || vertex >= p->vertices()) return false;
+  const bool closed = polygon_closed(list, *p);
+  const int n = p->vertices();
+  for (int k : {vertex, closed && vertex == 0 ? n - 1 : closed && vertex == n - 1 ? 0 : vertex})
+    vertex_at(list, *p, k)[2] = depth;
+  return true;
+}
+
 bool usable_fit(const FitSize& f) {
   for (float v : {f.pixel_unit, f.width, f.height}) {
     if (!std::isfinite(v) || v <= 0) return false;
@@ -363,6 +511,12 @@ void refit_depth_polygons() {
 }
 
 void reproject_depth_polygons() { derive_world_list(); }
+
+void edit_screen_list(const std::function<void(std::span<float> screen)>& edit) {
+  allocate_depth_polygons();
+  edit(own_list(kScreenListOffset));
+  derive_world_list();
+}
 
 void hide_depth_polygons(bool hidden) {
   std::span<float> world = own_list(kWorldListOffset);

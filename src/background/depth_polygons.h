@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -79,6 +80,47 @@ int used_floats(std::span<const float> list);
 
 // Writes -1 after the last whole polygon polygon_spans finds (a damaged tail is dropped).
 void terminate_list(std::span<float> list);
+
+// ---- Edits of a screen list (each keeps the list ended by -1 inside 250 floats) ----
+
+// A vertex of a list: which polygon (0 = first), which vertex in it, and its
+// squared distance (x, y only) from the point asked about.
+struct VertexRef {
+  int polygon = -1;
+  int vertex = -1;
+  float sq_distance = 0;
+  bool found() const { return polygon >= 0; }
+};
+
+// The vertex nearest to (x, y) within max_distance (view-plane units); none when farther.
+VertexRef nearest_vertex(std::span<const float> list, float x, float y, float max_distance);
+
+// The nearest vertex of every polygon that has one within max_distance of
+// (x, y), nearest first: the polygons a click could mean.
+std::vector<VertexRef> vertices_near(std::span<const float> list, float x, float y, float max_distance);
+
+// The edge nearest to (x, y) within max_distance: vertex is the edge's first
+// end (the edge runs to vertex + 1); sq_distance to the edge's nearest point.
+VertexRef nearest_edge(std::span<const float> list, float x, float y, float max_distance);
+
+// Whether a polygon's last vertex repeats its first (a closed outline).
+bool polygon_closed(std::span<const float> list, const PolygonSpan& p);
+
+// Removes polygon `polygon`; false when there is no such polygon.
+bool remove_polygon(std::span<float> list, int polygon);
+
+// Removes a vertex (of a closed outline, the first and its repeat are one
+// vertex); a polygon left with fewer than three distinct points is removed. False when none.
+bool remove_vertex(std::span<float> list, int polygon, int vertex);
+
+// Inserts (x, y, depth) after vertex `after` of a polygon; false when there is
+// no such vertex or the list would not keep its -1 inside 250 floats.
+bool insert_vertex(std::span<float> list, int polygon, int after, const float point[3]);
+
+// Moves a vertex to (x, y), or sets its depth; the repeat of a closed
+// outline's first vertex follows it. False when there is no such vertex.
+bool move_vertex(std::span<float> list, int polygon, int vertex, float x, float y);
+bool set_vertex_depth(std::span<float> list, int polygon, int vertex, float depth);
 
 // The size a refit scales between: model length of a pixel, model window client size.
 struct FitSize {
@@ -179,6 +221,10 @@ void refit_depth_polygons();
 
 // Recomputes the world list from the screen list for the current view.
 void reproject_depth_polygons();
+
+// Applies an edit to the program's screen list (allocating the lists when
+// needed), ends it after its whole polygons and recomputes the world list.
+void edit_screen_list(const std::function<void(std::span<float> screen)>& edit);
 
 // Hides the polygons from the depth pass while the view moves (the world
 // list's first value -1) or shows them again, projected for the new view.

@@ -22,7 +22,6 @@ namespace {
 namespace cmd = platform::cmd;
 
 const ui::UiState& uis() { return core::state().ui; }
-const render::ViewState& view() { return core::state().view; }
 CommandsState& cs() { return own_state(); }
 
 bool movie_running() { return hooks().movie_running(); }
@@ -87,7 +86,8 @@ void close_background() {
 void show_3d_effects(bool on) {
   cs().effects_3d = on ? 1 : 0;
   if (on) {
-    if (!render::depth_polygons_exist(view())) hooks().load_depth_polygons();
+    // An empty list (a model allocates one) is filled from the background's polygon file.
+    if (!background::depth_polygons_present()) hooks().load_depth_polygons();
     hooks().reproject_depth_polygons();
   }
   request_redraw();
@@ -165,6 +165,8 @@ void handle_command(int id) {
     default: platform::default_command(id); break;
   }
 }
+
+void depth_display_shown() { cs().depth_display = 0; }
 
 bool open_help_contents() {
   const std::filesystem::path page = std::filesystem::path(core::state().shell.program_folder) / kHelpPage;

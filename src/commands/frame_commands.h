@@ -39,6 +39,10 @@ inline constexpr const char* kDefaultMakerSite = "https://qor.example.org/";
 // to the frame's default behaviour.
 void handle_command(int id);
 
+// The depth display switch shows the depth texts for one model window repaint:
+// that repaint turns it off again.
+void depth_display_shown();
+
 // "Contents": opens the help page of the program folder with the desktop's
 // opener; when the page is not there or the opener cannot start, message 101
 // names what is missing and the result is false.

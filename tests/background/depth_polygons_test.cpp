@@ -327,6 +327,17 @@ TEST_F(DepthPolygonFilesTest, AFailedSaveSaysWhyAndNeverDataSaved) {
   EXPECT_FALSE(shown(base::kMessageDataSaved));
 }
 
+TEST_F(DepthPolygonFilesTest, HiddenPolygonsLeaveTheDepthPassAndComeBackProjected) {
+  background::set_screen_list(kTriangleList);
+  background::hide_depth_polygons(true);
+  EXPECT_EQ(background::world_list()[0], kListEnd);
+  EXPECT_EQ(screen()[0], 12.0f);
+  core::writable_state().view.pan = {1, 0, 0};  // the view moved meanwhile
+  background::hide_depth_polygons(false);
+  EXPECT_EQ(background::world_list()[0], 12.0f);
+  EXPECT_FLOAT_EQ(background::world_list()[1], kTriangleList[1] - 1);
+}
+
 // ---- The depth-only pass ----
 
 class DepthPassTest : public background_test::BackgroundTest {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "background/background.h"
 #include "base/notify.h"
 #include "commands/commands_fixture.h"
 #include "model/model_record.h"
@@ -239,15 +240,19 @@ TEST_F(CommandsTest, GridAndEffectSwitches) {
   EXPECT_EQ(loads, 1) << "no depth polygons yet: loaded from the background's file";
   EXPECT_EQ(ui().redraw_request, commands::kRedrawRequestCommand);
   render::hooks().depth_polygons_exist = [] { return true; };
+  background::allocate_depth_polygons();
   commands::handle_command(cmd::kShow3dEffects);
-  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(loads, 2) << "lists without a polygon are loaded too";
+  core::writable_state().background.depth_polygons[background::kDepthListFloats] = 12;  // a polygon
+  commands::handle_command(cmd::kShow3dEffects);
+  EXPECT_EQ(loads, 2);
   commands::handle_command(cmd::kHide3dEffects);
   EXPECT_EQ(cmds().effects_3d, 0);
   commands::handle_command(cmd::kDisplayDepths);
   EXPECT_EQ(cmds().depth_display, 1);
   commands::handle_command(cmd::kHideDepths);
   EXPECT_EQ(cmds().depth_display, 0);
-  EXPECT_EQ(projections, 4);
+  EXPECT_EQ(projections, 5);
 }
 
 // A picture in memory behind the model, named by its file.

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -328,6 +329,76 @@ TEST(ProgramDeathTest, ARecordingCutShortByClosingTheWindowIsStillWritten) {
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(bytes, "<>\r");
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit BMP of w x h pixels with a colour gradient, written from the layout.
+void write_gradient_bmp(const std::string& path, int w, int h) {
+  const int stride = (3 * w + 3) & ~3;
+  std::string b(54 + size_t(stride) * size_t(h), '\0');
+  auto u32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  u32(2, uint32_t(b.size()));
+  u32(10, 54);
+  u32(14, 40);
+  u32(18, uint32_t(w));
+  u32(22, uint32_t(h));
+  b[26] = 1;
+  b[28] = 24;
+  u32(34, uint32_t(stride * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      char* p = b.data() + 54 + size_t(y) * size_t(stride) + size_t(x) * 3;
+      p[0] = char(200);
+      p[1] = char(120 + y * 100 / h);
+      p[2] = char(60 + x * 150 / w);
+    }
+  }
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+// The 3D effects road: Backgrounds > Open a picture > 3D Effects > Add Polygon >
+// Draw Polygon (three clicks, a right click closes the outline) > Set Vertex
+// Depth 150 on the first point > Save > back to the main menu > Exit.
+TEST(Program, ADepthPolygonDrawnInAPlayedBatchIsSavedBesideThePicture) {
+  const std::string dir = qortest::temp_folder("depth_road");
+  const std::string picture = dir + "/wall.bmp";
+  write_gradient_bmp(picture, 320, 240);
+  std::string road = "< 10 10 \x03 ";                          // Backgrounds
+  road += " 10 10 \x01 " + picture + std::string(1, '\0');     // Open, the picture
+  road += " 10 10 \x03  10 10 \x02  10 10 \x01 ";              // 3D Effects, Add Polygon, Draw Polygon
+  road += " 100 80 1  250 80 1  175 220 1  0 0 2 ";            // three points, a right click
+  road += " 10 10 \x02  101 81 1 150\r 0 0 2 ";                // Set Vertex Depth of the first point
+  road += " 10 10 \x05  10 10 \x06  10 10 \x07  10 10 \x06 ";  // Save, Previous Menu three times
+  road += " 10 10 \x07 >\r";                                   // Exit
+  const QorRun r = run_qor({"--play", write_batch(dir, road), "--batch-delay", "0"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6:"), 1u) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+
+  std::ifstream in(dir + "/wall.poly", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(bytes.size(), 4u * (1 + 14 + 3)) << "F, the closed triangle with its count and -1, the fit";
+  auto f32 = [&](size_t word) {
+    float f;
+    std::memcpy(&f, bytes.data() + 4 * word, 4);
+    return f;
+  };
+  EXPECT_EQ(f32(0), 14.0f);
+  EXPECT_EQ(f32(1), 12.0f);
+  EXPECT_EQ(f32(4), 15.0f) << "the first point's depth, typed x 10";
+  EXPECT_EQ(f32(13), 15.0f) << "its repeat that closes the outline";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(f32(2 + size_t(k)), f32(11 + size_t(k)));
+  EXPECT_EQ(f32(14), -1.0f);
+  EXPECT_FLOAT_EQ(f32(15), 0.05f) << "the workspace's pixel unit";
+  EXPECT_GT(f32(16), 0.0f);
+  EXPECT_GT(f32(17), 0.0f);
 }
 
 }  // namespace

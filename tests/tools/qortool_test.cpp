@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -113,8 +114,8 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
       {{"image", "notes.txt", "out.bmp"}, "qortool image: notes.txt: "},  // the reader's reason follows
       {{"info", "folder.gea"}, "Is a directory"},
       {{"info", "absent.tri"}, "no such file"},
-      {{"info", "notes.txt"}, "takes FILE.tri, FILE.gea"},
-      {{"info"}, "takes FILE.tri, FILE.gea"},
+      {{"info", "notes.txt"}, "takes FILE.tri, PICTURE.poly, FILE.gea"},
+      {{"info"}, "takes FILE.tri, PICTURE.poly, FILE.gea"},
       {{"import", "house.wrl", "--out", "missing"}, "--out missing: no such folder"},
       {{"import", "house.wrl", "--out", "notes.txt"}, "not a folder"},
       {{"import", "absent.wrl"}, "absent.wrl: no such file"},
@@ -195,6 +196,60 @@ TEST(Qortool, InfoPrintsValidJsonWhateverTheBytes) {
   QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << r.out;
   EXPECT_EQ(doc.object().value("file").toString(), QString::fromUtf8("mod\xEF\xBF\xBDle\xEF\xBF\xBD.tri"));
+}
+
+// A polygon file: F, the list, the pixel unit and window size.
+std::string poly_bytes(float declared, const std::vector<float>& list, const std::vector<float>& fit) {
+  std::string b;
+  auto put = [&](float f) { b.append(reinterpret_cast<const char*>(&f), sizeof f); };
+  put(declared);
+  for (float f : list) put(f);
+  for (float f : fit) put(f);
+  return b;
+}
+
+TEST(Qortool, InfoListsDepthPolygonsAndSaysWhatIsWrongWithADamagedFile) {
+  const fs::path dir = fresh_folder("poly");
+  const std::vector<float> square = {15, 0, 0, 1, 2, 0, 1, 2, 2, 1, 0, 2, 1, 0, 0, 1};
+  std::vector<float> two = square;
+  two.insert(two.end(), {9, 5, 5, 2, 6, 5, 2, 6, 6, 2, -1});
+  std::vector<float> bad = two;
+  bad[16] = 7;  // the second count is not a multiple of 3
+  std::vector<float> big{297};
+  big.resize(298, 1.0f);
+  big.push_back(-1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int exit_code;
+    int polygons;
+    const char* says;  // in the JSON's error (or cut) text and on standard error; "" none
+  } cases[] = {
+      {"room.poly", poly_bytes(27, two, {0.05f, 640, 480}), 0, 2, ""},
+      {"bad.poly", poly_bytes(27, bad, {0.05f, 640, 480}), 1, 1, "not a positive multiple of 3"},
+      {"big.poly", poly_bytes(299, big, {0.05f, 640, 480}), 0, 1, "dropped at a vertex boundary"},
+      {"nan.poly", poly_bytes(std::numeric_limits<float>::quiet_NaN(), two, {}), 1, 0, "not a whole number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / c.name, c.bytes);
+    const ToolRun r = run_qortool({"info", c.name}, dir);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    EXPECT_EQ(o.value("polygons").toInt(), c.polygons) << r.out;
+    EXPECT_EQ(o.value("list").toArray().size(), c.polygons);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    if (c.exit_code != 0) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+  }
+  const ToolRun r = run_qortool({"info", "room.poly"}, dir);
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+  EXPECT_EQ(o.value("saved").toObject().value("width").toDouble(), 640);
+  EXPECT_TRUE(o.value("list").toArray()[0].toObject().value("closed").toBool());
+  EXPECT_EQ(o.value("list").toArray()[1].toObject().value("vertices").toArray()[2].toArray()[2].toDouble(), 2);
 }
 
 }  // namespace
