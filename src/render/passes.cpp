@@ -305,6 +305,8 @@ void draw_untextured_frame(ViewState& v) {
 int draw_textured_frame(ViewState& v, int n) {
   const int count = n < 0 ? -n : n;
   if (count == 0 || !v.model || model_triangles(v) == 0) return -1;
+  // The scale is fitted by the untextured lists; a model drawn textured first gets it from them too.
+  if (v.model_scale <= 0) rebuild_model_lists(v, kRebuildFirst);
   if (v.perspective > 0) apply_perspective(v);
   bool clear = v.draw_mode % 2 != 0;
   if (v.draw_mode == 0 && v.effects_code % 100 >= 2) {

@@ -83,7 +83,7 @@ TEST_F(TextureRecord, WrittenRecordMatchesTheLayoutByteForByte) {
         {1001, {f(1), f(2), f(0.5f)}},
         {1002, {}},
     };
-    for (float v : three_slots().slots[2].clip) entries[8].second.push_back(f(v));
+    for (float v : set.slots[2].clip) entries[8].second.push_back(f(v));
     for (float v : set.materials) entries[10].second.push_back(f(v));
     const int record = st.add_record({6, 0, 0, 0, 0, 0}, key(entries[0].first), std::span<const uint32_t>(entries[0].second));
     ASSERT_EQ(record, 2);
