@@ -177,10 +177,11 @@ void set_textured_lights(const ViewState& v) {
   const GLfloat ambient[] = {a, a, a, 1}, diffuse[] = {1, 1, 1, 1}, none[] = {0, 0, 0, 1};
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glLoadIdentity();
+  glLoadMatrixf(rotation_matrix(v).data());
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLoadIdentity();
   if (v.spot[0] != kUnset) {
     const GLfloat spot[] = {v.spot[0], v.spot[1], v.spot[2], 1};
     glLightfv(GL_LIGHT1, GL_POSITION, spot);

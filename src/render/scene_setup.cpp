@@ -163,9 +163,11 @@ void set_up_textured_state(ViewState& v) {
   const auto& r = v.rotation;
   const GLfloat position[] = {r[0] * l[0] + r[1] * l[1] + r[2] * l[2], r[3] * l[0] + r[4] * l[1] + r[5] * l[2],
                               r[6] * l[0] + r[7] * l[1] + r[8] * l[2], 1};
+  // Given under the rotation-only matrix (R-transpose), R l lands at l in eye
+  // space: the light stays where the untextured frames have it, on the viewer's side.
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glLoadIdentity();
+  glLoadMatrixf(rotation_matrix(v).data());
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glPopMatrix();
   light_colours(GL_LIGHT0, v);
