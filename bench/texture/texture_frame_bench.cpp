@@ -82,7 +82,7 @@ render::ViewState& scene() {
   const int nt = 2 * kStacks * kSlices;
   t.set.slots.resize(kSlots);
   t.gl.assign(kSlots, texture::SlotGl{});
-  for (int i = 1; i <= nt; ++i) t.set.slots[size_t(i % kSlots)].triangles.push_back(i);
+  for (int i = 1; i <= nt; ++i) t.set.slots[size_t((i - 1) * kSlots / nt)].triangles.push_back(i);
   for (int s_ = 0; s_ < kSlots; ++s_) {
     t.set.slots[size_t(s_)].name = "default.bmp";
     texture::build_texture_image(s_, "default.bmp");
