@@ -130,6 +130,21 @@ TEST_F(TextureRoad, SphericalWrapIsSavedAndDrawnTheSameAfterReopening) {
   EXPECT_LE(share_differing(wrapped, reopened), 0.001);
 }
 
+TEST_F(TextureRoad, TransparencyDiscardPutsBackTheWholeListAsSaved) {
+  play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(3) + "0 0 0\r" +
+           item(13) + item(14) + item(12) + item(7),
+       "wrapped.png");
+  // The middle of the drawing area, on the ball (slot 1).
+  const std::string pick = " 398 278 1 ";
+  // Make the face transparent and save (0.25); set its level to 30 % and leave
+  // without saving; enter again and save: the saved pair comes back whole.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(6) + item(1) + pick + item(4) + item(3) +
+                                   pick + "30\r" + item(5) + item(6) + item(4) + item(5) + item(12) + item(7),
+                               "transparent.png");
+  EXPECT_NE(log.find("message 7: Data not saved."), std::string::npos) << log;
+  EXPECT_EQ(stored_textures("ball.gea", 1 << 20).transparency, (std::vector<float>{1, 0.25f}));
+}
+
 TEST_F(TextureRoad, ImportedTexturedModelIsDrawnWithItsPicture) {
   const std::string log = play(item(2) + item(1) + file("crate.wrl") + item(7), "imported.png");
   EXPECT_EQ(log.find("message 57"), std::string::npos) << log;

@@ -14,6 +14,8 @@
 #include "render/render_hooks.h"
 #include "render/scene_setup.h"
 #include "texture/texture_images.h"
+#include "store/record_store.h"
+#include "texture/texture_record.h"
 #include "texture/textures.h"
 
 namespace {
@@ -125,6 +127,65 @@ TEST_F(TexturedFrame, MovieSlotZeroIsRebuiltOnlyWhenItsNameOrColourChanges) {
   EXPECT_EQ(core::state().texture.gl[0].texture, texture);
   EXPECT_EQ(core::state().texture.gl[0].image_list, list);
   EXPECT_EQ(core::state().texture.movie_slot0_name, "default.bmp");
+}
+
+TEST_F(TexturedFrame, TextureOnReadsTheRecordAndOffDropsEverySlot) {
+  ASSERT_NO_FATAL_FAILURE(open_textured_cube());
+  const std::string gea = (dir_ / "cube.gea").string();
+  ASSERT_EQ(store::RecordStore::create_empty(gea), 0);
+  auto st = std::make_shared<store::RecordStore>();
+  ASSERT_EQ(st->open(gea), 0);
+  core::writable_state().models.store = st;
+  ASSERT_TRUE(texture::write_texture_record(*st, core::state().texture.set));
+  texture::delete_all_textures();
+  texture::set_texture_count(0);
+  render::scene_redraw(v(), render::kRedrawColour);
+
+  texture::texture_on();
+  EXPECT_EQ(texture::texture_count(), 2);
+  EXPECT_GT(window_pixel(70, 75).r, 150);
+  texture::texture_off();
+  EXPECT_EQ(texture::texture_count(), 0);
+  // Untextured again: the model colour, not the picture's red.
+  const platform::Rgb plain = window_pixel(70, 75);
+  EXPECT_LT(std::abs(int(plain.r) - int(plain.g)), 60);
+  core::writable_state().models.store.reset();
+}
+
+TEST_F(TexturedFrame, SavingWithOnlyTheDefaultSlotLeftDeletesTheRecord) {
+  ASSERT_NO_FATAL_FAILURE(open_textured_cube());
+  const std::string gea = (dir_ / "cube.gea").string();
+  ASSERT_EQ(store::RecordStore::create_empty(gea), 0);
+  auto st = std::make_shared<store::RecordStore>();
+  ASSERT_EQ(st->open(gea), 0);
+  core::writable_state().models.store = st;
+  base::Result<int> saved = texture::save_texture_record(true);
+  ASSERT_TRUE(saved);
+  EXPECT_GT(*saved, 0);
+  EXPECT_GT(st->find_record_of_kind(texture::kTextureRecordKind), 0);
+  // The picture slot deleted: a save leaves no record, so a reload cannot bring the slot back.
+  texture::delete_texture(1);
+  saved = texture::save_texture_record(true);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(*saved, 0);
+  EXPECT_EQ(st->find_record_of_kind(texture::kTextureRecordKind), 0);
+  EXPECT_EQ(texture::load_textures(), 0);
+  core::writable_state().models.store.reset();
+}
+
+TEST_F(TexturedFrame, ThumbnailRowsFollowThePictureHeight) {
+  // 64 x 16: the top 8 rows red, the bottom 8 blue (rows are stored bottom-up).
+  image::Picture pic = image::make_picture(64, 16, image::kSystemResolution);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x)
+      image::put_pixel(pic, x, y, y >= 8 ? std::array<uint8_t, 3>{0, 0, 255} : std::array<uint8_t, 3>{255, 0, 0},
+                       image::PixelOrder::kAsGiven);
+  texture::draw_thumbnail(pic, 10, 10, 40);
+  for (int i = 0; i < 32; ++i) {
+    const platform::Rgb p = platform::view_surface().pixel(10 + 5, 10 + i);
+    EXPECT_EQ(p, i < 16 ? (platform::Rgb{255, 0, 0}) : (platform::Rgb{0, 0, 255})) << "row " << i;
+  }
+  EXPECT_EQ(platform::view_surface().pixel(10 + 5, 10 + 32), (platform::Rgb{255, 255, 255}));
 }
 
 TEST(TexturePictures, OnlyWholeTwentyFourBitPicturesBecomeTextures) {
