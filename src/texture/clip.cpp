@@ -151,6 +151,28 @@ int clip_by_polygon(std::span<const float> clip, const float* tri, std::vector<f
 
 }  // namespace
 
+void transform_clip(std::span<float> clip, const std::array<float, 9>& r, const std::array<float, 3>& t) {
+  auto turn = [&](size_t at, bool point) {
+    const float x = clip[at], y = clip[at + 1], z = clip[at + 2];
+    for (size_t k = 0; k < 3; ++k)
+      clip[at + k] = r[3 * k] * x + r[3 * k + 1] * y + r[3 * k + 2] * z + (point ? t[k] : 0.0f);
+  };
+  const size_t n = clip.empty() ? 0 : size_t(std::max(0.0f, clip[0]));
+  if (n + 1 > clip.size() || n < 7) return;
+  const float kind = clip[1];
+  if (kind == kClipKindPlane || kind == kClipKindTwoPlanes) {
+    const size_t planes = kind == kClipKindTwoPlanes && n >= 13 ? 2 : 1;
+    for (size_t i = 0; i < planes; ++i) {
+      turn(2 + 6 * i, true);
+      turn(5 + 6 * i, false);
+    }
+  } else if (kind == kClipKindPolygon && n >= 8 && clip[8] >= 0 && 8 + 3 * size_t(clip[8]) <= n) {
+    turn(2, true);
+    turn(5, false);
+    for (size_t k = 0; k < size_t(clip[8]); ++k) turn(9 + 3 * k, true);
+  }
+}
+
 int clip_triangle(std::span<const float> clip, const float* tri, std::vector<float>& out) {
   const size_t n = clip.empty() ? 0 : size_t(std::max(0.0f, clip[0]));
   const float kind = n >= 1 && clip.size() > 1 ? clip[1] : 0;

@@ -4,6 +4,7 @@
 // texture coordinates interpolated linearly at the cuts).
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -21,5 +22,10 @@ inline constexpr int kClipKindPolygon = 3;
 // comes back whole. Plane kinds: the first plane that leaves one or two corners on
 // its positive side cuts; a triangle no plane cuts gives nothing.
 int clip_triangle(std::span<const float> clip, const float* tri, std::vector<float>& out);
+
+// Moves clip data with its model: every point p (plane points, the loop centre and
+// vertices) becomes r p + t, every direction d (plane normals, the reference
+// direction) r d; r is a 3 x 3 rotation row by row. Data whose sizes do not fit is left alone.
+void transform_clip(std::span<float> clip, const std::array<float, 9>& r, const std::array<float, 3>& t);
 
 }  // namespace texture

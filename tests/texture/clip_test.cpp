@@ -118,5 +118,20 @@ TEST(ClipTriangle, WithoutUsableClipDataTheTriangleComesBackWhole) {
   }
 }
 
+TEST(TransformClip, PlanesAndLoopsMoveWithTheModel) {
+  // A quarter turn about z (x -> y) and a shift by (10, 0, 0).
+  const std::array<float, 9> r{0, -1, 0, 1, 0, 0, 0, 0, 1};
+  const std::array<float, 3> t{10, 0, 0};
+  std::vector<float> planes{13, 2, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 1, 0};
+  transform_clip(planes, r, t);
+  EXPECT_EQ(planes, (std::vector<float>{13, 2, 10, 1, 0, 0, 1, 0, 8, 0, 0, -1, 0, 0}));
+  std::vector<float> loop{14, 3, 1, 0, 0, 0, 0, 1, 2, 1, 0, 0, 0, 1, 0};
+  transform_clip(loop, r, t);
+  EXPECT_EQ(loop, (std::vector<float>{14, 3, 10, 1, 0, 0, 0, 1, 2, 10, 1, 0, 9, 0, 0}));
+  std::vector<float> none{0};
+  transform_clip(none, r, t);
+  EXPECT_EQ(none, std::vector<float>{0});
+}
+
 }  // namespace
 }  // namespace texture
