@@ -181,7 +181,6 @@ bool leave_texture_menu() {
 
 void enter_texture_menu() {
   TextureState& t = ts();
-  t.kept_slider = core::state().view.slider;
   take_undo_copy();
   t.undo.kind = 0;
   t.last_added = -1;

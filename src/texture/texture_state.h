@@ -76,9 +76,9 @@ struct TextureState {
   std::optional<image::Picture> preview;  // that picture as read, for the strip's thumbnail
   UndoRecord undo;
   int last_added = -1;  // slot the last selection went into
-  std::array<int, 3> kept_slider{};
 
-  // The movie table: one texture list per distinct picture of a played movie.
+  // The movie table: one texture object and binding list per distinct picture of a
+  // played movie (index 0..299), and the picture names in table order.
   std::vector<uint32_t> movie_lists;
   std::vector<uint32_t> movie_textures;
   std::vector<std::string> movie_names;

@@ -289,7 +289,7 @@ int load_textures() {
 
 void texture_on() {
   TextureState& t = ts();
-  t.movie_names.clear();
+  release_movie_pictures();
   if (load_textures() <= 0) return;
   render::set_up_textured_state();
   render::draw_textured_frame(-t.count);
@@ -449,6 +449,43 @@ void draw_slots(int n) {
   }
   glPopAttrib();
   draw_transparent_faces(scratch);
+}
+
+int prepare_movie_pictures(const std::vector<std::string>& names) {
+  release_movie_pictures();
+  TextureState& t = ts();
+  for (const std::string& name : names) {
+    if (movie_picture_index(name) >= 0) continue;
+    if (int(t.movie_names.size()) >= kMaxMovieTextures) {
+      base::message(kMessageTextureLimit);
+      return -1;
+    }
+    uint32_t texture = 0, list = 0;
+    if (upload_named(texture, list, name, 0) != 0) {
+      free_picture(texture, list);
+      return -1;
+    }
+    t.movie_names.push_back(name);
+    t.movie_textures.push_back(texture);
+    t.movie_lists.push_back(list);
+  }
+  return int(t.movie_names.size());
+}
+
+int movie_picture_index(const std::string& name) {
+  const std::vector<std::string>& names = ts().movie_names;
+  const std::string key = name.substr(0, 256);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].substr(0, 256) == key) return int(i);
+  return -1;
+}
+
+void release_movie_pictures() {
+  TextureState& t = ts();
+  for (size_t i = 0; i < t.movie_lists.size(); ++i) free_picture(t.movie_textures[i], t.movie_lists[i]);
+  t.movie_lists.clear();
+  t.movie_textures.clear();
+  t.movie_names.clear();
 }
 
 int switch_slot0_picture(const std::string& name) {

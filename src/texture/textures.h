@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 
@@ -90,6 +91,17 @@ void geometry_changed();
 // Draws slots first..n of the textured frame and then the transparent faces
 // (texturing is enabled and the matrices are loaded by the frame).
 void draw_slots(int n);
+
+// Movie playback: builds the picture of every distinct name (compared over up to
+// 256 characters) once into the movie table, indices 0..299; the number built, or
+// -1 when a picture cannot be used (message 57) or there are more than 300.
+int prepare_movie_pictures(const std::vector<std::string>& names);
+
+// The movie table index of a picture name, or -1.
+int movie_picture_index(const std::string& name);
+
+// Deletes the movie table's pictures and forgets their names.
+void release_movie_pictures();
 
 // Movie playback: slot 0's picture follows the model's first texture name; it is
 // built again only when the name or the model colour changed (the old one replaced).

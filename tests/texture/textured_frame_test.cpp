@@ -129,6 +129,18 @@ TEST_F(TexturedFrame, MovieSlotZeroIsRebuiltOnlyWhenItsNameOrColourChanges) {
   EXPECT_EQ(core::state().texture.movie_slot0_name, "default.bmp");
 }
 
+TEST_F(TexturedFrame, MovieTableUploadsEachDistinctPictureOnce) {
+  ASSERT_NO_FATAL_FAILURE(open_textured_cube());
+  const std::string two = core::state().texture.set.slots[1].name;
+  EXPECT_EQ(texture::prepare_movie_pictures({two, "default.bmp", two, two}), 2);
+  EXPECT_EQ(texture::movie_picture_index(two), 0);
+  EXPECT_EQ(texture::movie_picture_index("default.bmp"), 1);
+  EXPECT_EQ(texture::movie_picture_index("other.bmp"), -1);
+  texture::release_movie_pictures();
+  EXPECT_TRUE(core::state().texture.movie_lists.empty());
+  EXPECT_EQ(texture::movie_picture_index(two), -1);
+}
+
 TEST_F(TexturedFrame, TextureOnReadsTheRecordAndOffDropsEverySlot) {
   ASSERT_NO_FATAL_FAILURE(open_textured_cube());
   const std::string gea = (dir_ / "cube.gea").string();
