@@ -68,8 +68,8 @@ void print_texture(store::RecordStore& s) {
     return;
   }
   std::printf("\"slots\": [");
-  for (size_t i = 0; i < set.slots.size(); ++i) {
-    const texture::Slot& slot = set.slots[i];
+  for (size_t i = 0; i < set.slot_list.size(); ++i) {
+    const texture::Slot& slot = set.slot_list[i];
     int clipped = 0;
     for (int32_t t : slot.triangles) clipped += t < 0 ? 1 : 0;
     const int kind = slot.clip.size() > 1 ? int(slot.clip[1]) : 0;

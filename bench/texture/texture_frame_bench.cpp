@@ -80,11 +80,11 @@ render::ViewState& scene() {
 
   texture::TextureState& t = s.texture;
   const int nt = 2 * kStacks * kSlices;
-  t.set.slots.resize(kSlots);
+  t.set.slot_list.resize(kSlots);
   t.gl.assign(kSlots, texture::SlotGl{});
-  for (int i = 1; i <= nt; ++i) t.set.slots[size_t((i - 1) * kSlots / nt)].triangles.push_back(i);
+  for (int i = 1; i <= nt; ++i) t.set.slot_list[size_t((i - 1) * kSlots / nt)].triangles.push_back(i);
   for (int s_ = 0; s_ < kSlots; ++s_) {
-    t.set.slots[size_t(s_)].name = "default.bmp";
+    t.set.slot_list[size_t(s_)].name = "default.bmp";
     texture::build_texture_image(s_, "default.bmp");
   }
   t.count = kSlots;
@@ -122,7 +122,7 @@ BENCHMARK(BM_TexturedFrame)->Unit(benchmark::kMillisecond);
 void BM_TexturedFrameWithClippedTriangles(benchmark::State& st) {
   render::ViewState& v = scene();
   texture::TextureState& t = core::writable_state().texture;
-  texture::Slot& slot = t.set.slots[1];
+  texture::Slot& slot = t.set.slot_list[1];
   const std::vector<int32_t> kept = slot.triangles;
   // Two planes across the sphere (x > -0.5 and x < 0.5); 2,000 of the slot's triangles are listed clipped.
   slot.clip = {13, 2, -0.5f, 0, 0, 1, 0, 0, 0.5f, 0, 0, -1, 0, 0};

@@ -57,7 +57,7 @@ bool have_current_file() {
 }
 
 bool below_slot_limit() {
-  if (int(ts().set.slots.size()) >= kMaxSlots) {
+  if (int(ts().set.slot_list.size()) >= kMaxSlots) {
     base::message(kMessageTextureLimit);
     return false;
   }
@@ -78,11 +78,11 @@ void restore_from_record() {
   load_textures();
   TextureState& t = ts();
   const int nt = model_triangle_count();
-  if (t.set.slots.empty()) {
+  if (t.set.slot_list.empty()) {
     const auto& c = core::state().view.model_colour;
     write_colour_texture_file({int(c[0] * 255), int(c[1] * 255), int(c[2] * 255)}, kColourFileDefault, "");
     create_default_slot();
-  } else if (int(t.set.slots[0].triangles.size()) < nt) {
+  } else if (int(t.set.slot_list[0].triangles.size()) < nt) {
     reset_default_list(t.set, nt);
     geometry_changed();
   }
@@ -149,7 +149,7 @@ void replace_menu() {
       if (s < 0) continue;
       TextureState& t = ts();
       if (build_texture_image(s, t.current_file) == 0) {
-        t.set.slots[size_t(s)].name = t.current_file;
+        t.set.slot_list[size_t(s)].name = t.current_file;
         t.added_unsaved = true;
       }
     } else if (item == 2) {
@@ -186,7 +186,7 @@ void enter_texture_menu() {
   t.last_added = -1;
   if (texture_count() == 0) restore_from_record();
   const int nt = model_triangle_count();
-  if (!t.set.slots.empty() && int(t.set.slots[0].triangles.size()) < nt) {
+  if (!t.set.slot_list.empty() && int(t.set.slot_list[0].triangles.size()) < nt) {
     reset_default_list(t.set, nt);
     geometry_changed();
   }
@@ -221,8 +221,8 @@ int add_selection(const std::vector<int32_t>& selection, const std::vector<float
   TextureState& t = ts();
   const bool no_clip = clip.empty() || clip[0] == 0;
   const int last = t.last_added;
-  if (last >= 0 && size_t(last) < t.set.slots.size() && no_clip) {
-    Slot& slot = t.set.slots[size_t(last)];
+  if (last >= 0 && size_t(last) < t.set.slot_list.size() && no_clip) {
+    Slot& slot = t.set.slot_list[size_t(last)];
     if (slot.name == t.current_file && (slot.clip.empty() || slot.clip[0] == 0)) {
       t.undo.kind = 2;
       t.undo.slot = last;
@@ -236,31 +236,31 @@ int add_selection(const std::vector<int32_t>& selection, const std::vector<float
     }
   }
   size_t s = 0;
-  while (s < t.set.slots.size() && !t.set.slots[s].triangles.empty()) ++s;
+  while (s < t.set.slot_list.size() && !t.set.slot_list[s].triangles.empty()) ++s;
   if (s >= size_t(kMaxSlots)) {
     base::message(kMessageTextureLimit);
     return -1;
   }
-  if (s == t.set.slots.size()) {
-    t.set.slots.emplace_back();
+  if (s == t.set.slot_list.size()) {
+    t.set.slot_list.emplace_back();
     t.gl.emplace_back();
     if (!t.set.materials.empty()) {
       t.set.materials.resize(t.set.materials.size() + kMaterialFloats, 0.0f);
       t.set.materials[t.set.materials.size() - kMaterialFloats] = base::kUnset;
     }
   }
-  Slot& slot = t.set.slots[s];
+  Slot& slot = t.set.slot_list[s];
   slot.clip = no_clip ? std::vector<float>{0.0f} : clip;
   slot.triangles = selection;
   slot.name = t.current_file;
   build_texture_image(int(s), slot.name);
-  t.count = int(t.set.slots.size());
+  t.count = int(t.set.slot_list.size());
   t.undo.kind = 1;
   t.undo.slot = int(s);
   t.last_added = int(s);
   t.added_unsaved = true;
   geometry_changed();
-  if (t.set.slots.size() > size_t(kMaxSlots - 1)) base::message(kMessageTextureLimit);
+  if (t.set.slot_list.size() > size_t(kMaxSlots - 1)) base::message(kMessageTextureLimit);
   return int(s);
 }
 
@@ -281,8 +281,8 @@ int undo_last() {
   if (u.kind == 1) {
     delete_texture(u.slot);
     t.last_added = -1;
-  } else if (u.kind == 2 && u.slot >= 0 && size_t(u.slot) < t.set.slots.size()) {
-    t.set.slots[size_t(u.slot)].triangles.resize(std::min(u.previous_count, t.set.slots[size_t(u.slot)].triangles.size()));
+  } else if (u.kind == 2 && u.slot >= 0 && size_t(u.slot) < t.set.slot_list.size()) {
+    t.set.slot_list[size_t(u.slot)].triangles.resize(std::min(u.previous_count, t.set.slot_list[size_t(u.slot)].triangles.size()));
   } else {
     base::message(kMessageNothingToUndo);
     return -1;
@@ -296,8 +296,8 @@ int undo_last() {
 int slot_of_triangle(int t) {
   const TextureState& s = ts();
   int found = -1;
-  for (size_t i = 0; i < s.set.slots.size(); ++i)
-    for (int32_t e : s.set.slots[i].triangles)
+  for (size_t i = 0; i < s.set.slot_list.size(); ++i)
+    for (int32_t e : s.set.slot_list[i].triangles)
       if (e == t || e == -t) found = int(i);
   return found;
 }
@@ -379,7 +379,7 @@ void texture_menu() {
       case kItemUndo: undo_last(); break;
       case kItemDelete:
       case kItemReplace:
-        if (ts().set.slots.size() <= 1) base::message(kMessageNoTexture);
+        if (ts().set.slot_list.size() <= 1) base::message(kMessageNoTexture);
         else if (item == kItemDelete) delete_menu();
         else replace_menu();
         break;
@@ -402,7 +402,7 @@ void transparency_menu() {
   TextureState& t = ts();
   if (texture_count() == 0 && load_textures() <= 0) return;
   const int nt = model_triangle_count();
-  if (!t.set.slots.empty() && int(t.set.slots[0].triangles.size()) >= nt) {
+  if (!t.set.slot_list.empty() && int(t.set.slot_list[0].triangles.size()) >= nt) {
     pack_default_list(t.set, nt);
     geometry_changed();
   }

@@ -73,9 +73,9 @@ base::Status read_slot(store::RecordStore& st, int record, size_t i, int nt, Slo
 }
 
 // Pairs (slot, opacity) of existing slots with an opacity in 0..1.
-void keep_valid_pairs(const std::vector<float>& pairs, size_t slots, std::vector<float>& out) {
+void keep_valid_pairs(const std::vector<float>& pairs, size_t slot_count, std::vector<float>& out) {
   for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
-    if (!whole_in(pairs[k], double(slots) - 1) || !std::isfinite(pairs[k + 1])) continue;
+    if (!whole_in(pairs[k], double(slot_count) - 1) || !std::isfinite(pairs[k + 1])) continue;
     out.push_back(pairs[k]);
     out.push_back(std::fmin(1.0f, std::fmax(0.0f, pairs[k + 1])));
   }
@@ -83,7 +83,7 @@ void keep_valid_pairs(const std::vector<float>& pairs, size_t slots, std::vector
 
 void read_transparency(store::RecordStore& st, int record, TextureSet& set) {
   std::vector<uint32_t> words;
-  const size_t n = set.slots.size();
+  const size_t n = set.slot_list.size();
   if (read_entry(st, record, kTransparencyKey, words) > 0) {
     const std::vector<float> f = as_floats(words);
     const size_t m = whole_in(f[0], 1e9) ? std::min(size_t(f[0]), (f.size() - 1) / 2) : 0;
@@ -122,12 +122,12 @@ base::Status read_texture_record(store::RecordStore& st, int nt, TextureSet& out
     bool more = true;
     if (base::Status s = read_slot(st, record, i, nt, slot, more); !s) return s;
     if (!more) break;
-    set.slots.push_back(std::move(slot));
+    set.slot_list.push_back(std::move(slot));
   }
   read_transparency(st, record, set);
   std::vector<uint32_t> words;
-  const size_t need = size_t(kMaterialFloats) * set.slots.size();
-  if (!set.slots.empty() && read_entry(st, record, kMaterialKey, words) >= 0 && words.size() >= need) {
+  const size_t need = size_t(kMaterialFloats) * set.slot_list.size();
+  if (!set.slot_list.empty() && read_entry(st, record, kMaterialKey, words) >= 0 && words.size() >= need) {
     words.resize(need);
     set.materials = as_floats(words);
   }
@@ -174,8 +174,8 @@ base::Result<int> write_texture_record(store::RecordStore& st, const TextureSet&
     for (size_t i = 0; i < f.size(); ++i) w[i] = base::float_bits(f[i]);
     return w;
   };
-  for (size_t i = 0; i < set.slots.size(); ++i) {
-    const Slot& s = set.slots[i];
+  for (size_t i = 0; i < set.slot_list.size(); ++i) {
+    const Slot& s = set.slot_list[i];
     const int32_t key = int32_t(3 * i);
     const std::vector<float> clip = s.clip.empty() ? std::vector<float>{0.0f} : s.clip;
     if (!put(key + 1, triangle_list_words(s)) || !put(key + 2, name_words(s.name)) || !put(key + 3, floats(clip)))
@@ -192,27 +192,27 @@ base::Result<int> write_texture_record(store::RecordStore& st, const TextureSet&
 }
 
 void pack_default_list(TextureSet& set, int nt) {
-  if (set.slots.empty() || int(set.slots[0].triangles.size()) < nt) return;
+  if (set.slot_list.empty() || int(set.slot_list[0].triangles.size()) < nt) return;
   std::vector<bool> taken(size_t(std::max(nt, 0)) + 1, false);
-  for (size_t s = 1; s < set.slots.size(); ++s)
-    for (int32_t t : set.slots[s].triangles)
+  for (size_t s = 1; s < set.slot_list.size(); ++s)
+    for (int32_t t : set.slot_list[s].triangles)
       if (t > 0 && t <= nt) taken[size_t(t)] = true;
   std::vector<int32_t> kept;
-  for (int32_t t : set.slots[0].triangles)
+  for (int32_t t : set.slot_list[0].triangles)
     if (t <= 0 || t > nt || !taken[size_t(t)]) kept.push_back(t);
-  set.slots[0].triangles = std::move(kept);
+  set.slot_list[0].triangles = std::move(kept);
 }
 
 void reset_default_list(TextureSet& set, int nt) {
-  if (set.slots.empty()) return;
-  std::vector<int32_t>& list = set.slots[0].triangles;
+  if (set.slot_list.empty()) return;
+  std::vector<int32_t>& list = set.slot_list[0].triangles;
   list.resize(size_t(std::max(nt, 0)));
   for (int t = 1; t <= nt; ++t) list[size_t(t - 1)] = t;
 }
 
 void delete_slot(TextureSet& set, int s) {
-  if (s < 0 || size_t(s) >= set.slots.size()) return;
-  set.slots.erase(set.slots.begin() + s);
+  if (s < 0 || size_t(s) >= set.slot_list.size()) return;
+  set.slot_list.erase(set.slot_list.begin() + s);
   std::vector<float> pairs;
   for (size_t k = 0; k + 1 < set.transparency.size(); k += 2) {
     const float slot = set.transparency[k];

@@ -32,7 +32,7 @@ struct Slot {
 
 // Every texture of a model: what the texture record holds.
 struct TextureSet {
-  std::vector<Slot> slots;
+  std::vector<Slot> slot_list;
   std::vector<float> transparency;  // pairs (slot index from 0, opacity 0..1)
   std::vector<float> materials;     // kMaterialFloats per slot, or empty: no material table
 };
@@ -59,7 +59,7 @@ struct UndoRecord {
 
 struct TextureState {
   TextureSet set;
-  std::vector<SlotGl> gl;  // parallel to set.slots
+  std::vector<SlotGl> gl;  // parallel to set.slot_list
   // Slots drawn (the texture count); 0 also hides loaded slots during placeholder loads.
   int count = 0;
   // Counts geometry and texture-coordinate changes; slot lists built earlier are stale.

@@ -42,7 +42,7 @@ bool is_default_name(const std::string& name) { return name.compare(0, 7, "defau
 std::array<float, 3> default_colour(int s) {
   const TextureState& t = ts();
   const size_t at = size_t(s) * kMaterialFloats;
-  if (s > 0 || t.set.slots.size() > 1) {
+  if (s > 0 || t.set.slot_list.size() > 1) {
     if (t.set.materials.size() >= at + kMaterialFloats && t.set.materials[at] != base::kUnset)
       return {t.set.materials[at], t.set.materials[at + 1], t.set.materials[at + 2]};
   }
@@ -114,7 +114,7 @@ void set_slot_material(size_t s) {
 
 // The slot's triangles: whole ones as they are, clipped ones as their pieces.
 void send_slot_triangles(size_t s, std::vector<float>& scratch) {
-  const Slot& slot = ts().set.slots[s];
+  const Slot& slot = ts().set.slot_list[s];
   const int nt = model_triangle_count();
   for (int32_t e : slot.triangles) {
     const int t = std::abs(e);
@@ -168,8 +168,8 @@ void draw_transparent_faces(std::vector<float>& scratch) {
   glEnable(GL_BLEND);
   for (size_t k = 0; k + 1 < set.transparency.size(); k += 2) {
     const int s = int(set.transparency[k]);
-    if (s < 0 || size_t(s) >= set.slots.size() || size_t(s) >= size_t(ts().count)) continue;
-    const Slot& slot = set.slots[size_t(s)];
+    if (s < 0 || size_t(s) >= set.slot_list.size() || size_t(s) >= size_t(ts().count)) continue;
+    const Slot& slot = set.slot_list[size_t(s)];
     auto facing = [&](int t) {
       const float* tri = triangle(t);
       float a = 0;
@@ -275,15 +275,15 @@ int load_textures() {
   }
   TextureState& t = ts();
   t.set = std::move(set);
-  t.gl.assign(t.set.slots.size(), SlotGl{});
+  t.gl.assign(t.set.slot_list.size(), SlotGl{});
   ++t.generation;
-  for (size_t s = 0; s < t.set.slots.size(); ++s) {
-    if (build_texture_image(int(s), t.set.slots[s].name) != 0) {
+  for (size_t s = 0; s < t.set.slot_list.size(); ++s) {
+    if (build_texture_image(int(s), t.set.slot_list[s].name) != 0) {
       delete_all_textures();
       return -1;
     }
   }
-  t.count = int(t.set.slots.size());
+  t.count = int(t.set.slot_list.size());
   return t.count;
 }
 
@@ -296,7 +296,7 @@ void texture_on() {
 }
 
 void texture_off() {
-  if (texture_count() == 0 && ts().set.slots.empty()) return;
+  if (texture_count() == 0 && ts().set.slot_list.empty()) return;
   delete_all_textures();
   glDisable(GL_TEXTURE_2D);
   render::scene_redraw(render::kRedrawColour);
@@ -313,13 +313,13 @@ void delete_all_textures() {
 
 void delete_texture(int s) {
   TextureState& t = ts();
-  if (s < 0 || size_t(s) >= t.set.slots.size()) return;
+  if (s < 0 || size_t(s) >= t.set.slot_list.size()) return;
   if (size_t(s) < t.gl.size()) {
     free_slot_gl(t.gl[size_t(s)]);
     t.gl.erase(t.gl.begin() + s);
   }
   delete_slot(t.set, s);
-  t.count = int(t.set.slots.size());
+  t.count = int(t.set.slot_list.size());
 }
 
 void release_pictures() {
@@ -328,8 +328,8 @@ void release_pictures() {
 
 void rebuild_pictures() {
   TextureState& t = ts();
-  t.gl.assign(t.set.slots.size(), SlotGl{});
-  for (size_t s = 0; s < t.set.slots.size(); ++s) build_texture_image(int(s), t.set.slots[s].name);
+  t.gl.assign(t.set.slot_list.size(), SlotGl{});
+  for (size_t s = 0; s < t.set.slot_list.size(); ++s) build_texture_image(int(s), t.set.slot_list[s].name);
   if (t.count > 0) render::set_up_textured_state();
 }
 
@@ -343,7 +343,7 @@ void window_textures_off() {
 void window_textures_on() {
   TextureState& t = ts();
   rebuild_pictures();
-  t.count = std::min(t.count_before_window_change, int(t.set.slots.size()));
+  t.count = std::min(t.count_before_window_change, int(t.set.slot_list.size()));
   if (t.count > 0) {
     render::set_up_textured_state();
     render::draw_textured_frame(-t.count);
@@ -352,21 +352,21 @@ void window_textures_on() {
 
 void refresh_default_picture() {
   TextureState& t = ts();
-  if (t.set.slots.empty() || t.gl.empty() || !is_default_name(t.set.slots[0].name)) return;
+  if (t.set.slot_list.empty() || t.gl.empty() || !is_default_name(t.set.slot_list[0].name)) return;
   const std::array<float, 3> c = default_colour(0);
   float moved = 0;
   for (size_t k = 0; k < 3; ++k) moved += (c[k] - t.default_colour[k]) * (c[k] - t.default_colour[k]);
-  if (std::sqrt(moved) > kColourChange) build_texture_image(0, t.set.slots[0].name);
+  if (std::sqrt(moved) > kColourChange) build_texture_image(0, t.set.slot_list[0].name);
 }
 
 void set_texture_count(int count) {
   TextureState& t = ts();
-  t.count = std::clamp(count, 0, int(t.set.slots.size()));
+  t.count = std::clamp(count, 0, int(t.set.slot_list.size()));
 }
 
 void create_default_slot() {
   TextureState& t = ts();
-  if (int(t.set.slots.size()) >= kMaxSlots) return;
+  if (int(t.set.slot_list.size()) >= kMaxSlots) return;
   const int nt = model_triangle_count();
   Slot slot;
   slot.name = kDefaultName;
@@ -378,14 +378,14 @@ void create_default_slot() {
     std::copy_n(corners, 6, uv.begin() + std::ptrdiff_t(6 * i));
   }
   models::set_texture_coordinates(uv);
-  t.set.slots.push_back(std::move(slot));
+  t.set.slot_list.push_back(std::move(slot));
   if (!t.set.materials.empty()) {
     t.set.materials.resize(t.set.materials.size() + kMaterialFloats, 0.0f);
     t.set.materials[t.set.materials.size() - kMaterialFloats] = base::kUnset;
   }
   t.gl.emplace_back();
-  build_texture_image(int(t.set.slots.size() - 1), kDefaultName);
-  t.count = int(t.set.slots.size());
+  build_texture_image(int(t.set.slot_list.size() - 1), kDefaultName);
+  t.count = int(t.set.slot_list.size());
   geometry_changed();
 }
 
@@ -413,7 +413,7 @@ base::Result<int> save_texture_record(bool textures_only) {
   store::RecordStore* st = model_store();
   if (!st) return base::Status::failure("", "no model store is open");
   TextureState& t = ts();
-  if (t.set.slots.size() <= 1) {
+  if (t.set.slot_list.size() <= 1) {
     delete_texture_records(*st);
     return 0;
   }
@@ -432,7 +432,7 @@ void geometry_changed() { ++ts().generation; }
 
 void draw_slots(int n) {
   TextureState& t = ts();
-  n = std::min({n, t.count, int(t.set.slots.size()), int(t.gl.size())});
+  n = std::min({n, t.count, int(t.set.slot_list.size()), int(t.gl.size())});
   if (n <= 0) return;
   const int nt = model_triangle_count();
   const int first = n >= 2 && n >= nt ? 2 : 1;
@@ -443,7 +443,7 @@ void draw_slots(int n) {
   glColor4f(1, 1, 1, 1);
   for (int i = first; i <= n; ++i) {
     const size_t s = size_t(i - 1);
-    if (t.gl[s].image_list == 0 || t.set.slots[s].triangles.empty()) continue;
+    if (t.gl[s].image_list == 0 || t.set.slot_list[s].triangles.empty()) continue;
     if (opacity_of(t.set, int(s)) >= 0) continue;
     draw_slot(s, scratch);
   }

@@ -116,11 +116,11 @@ TEST_F(TextureRoad, SphericalWrapIsSavedAndDrawnTheSameAfterReopening) {
                                "wrapped.png");
   EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
   const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
-  ASSERT_EQ(set.slots.size(), 2u);
-  EXPECT_EQ(set.slots[0].name, "default.bmp");
-  EXPECT_TRUE(set.slots[0].triangles.empty());  // every triangle went to the wrap's slot
-  EXPECT_NE(set.slots[1].name.find("crate.bmp"), std::string::npos);
-  EXPECT_FALSE(set.slots[1].triangles.empty());
+  ASSERT_EQ(set.slot_list.size(), 2u);
+  EXPECT_EQ(set.slot_list[0].name, "default.bmp");
+  EXPECT_TRUE(set.slot_list[0].triangles.empty());  // every triangle went to the wrap's slot
+  EXPECT_NE(set.slot_list[1].name.find("crate.bmp"), std::string::npos);
+  EXPECT_FALSE(set.slot_list[1].triangles.empty());
   EXPECT_TRUE(fs::exists(dir_ / "default.bmp"));
 
   play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
@@ -149,8 +149,8 @@ TEST_F(TextureRoad, ImportedTexturedModelIsDrawnWithItsPicture) {
   const std::string log = play(item(2) + item(1) + file("crate.wrl") + item(7), "imported.png");
   EXPECT_EQ(log.find("message 57"), std::string::npos) << log;
   const texture::TextureSet set = stored_textures("crate.gea", 12);
-  ASSERT_EQ(set.slots.size(), 2u);
-  EXPECT_EQ(set.slots[1].triangles.size(), 12u);
+  ASSERT_EQ(set.slot_list.size(), 2u);
+  EXPECT_EQ(set.slot_list[1].triangles.size(), 12u);
   EXPECT_GT(brown_pixels(QImage((dir_ / "imported.png").c_str())), 5000);
   // Reopened through the Models menu it is textured again.
   play(item(1) + item(1) + file("crate.tri") + item(12) + item(7), "reopened.png");

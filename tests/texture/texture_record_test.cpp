@@ -44,10 +44,10 @@ class TextureRecord : public ::testing::Test {
 // slot 2 is transparent and a material table is present.
 TextureSet three_slots() {
   TextureSet set;
-  set.slots.push_back({"default.bmp", {1, 4}, {0.0f}});
-  set.slots.push_back({"wood.jpg", {2}, {0.0f}});
+  set.slot_list.push_back({"default.bmp", {1, 4}, {0.0f}});
+  set.slot_list.push_back({"wood.jpg", {2}, {0.0f}});
   std::vector<float> clip{13, 2, 0, 0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0};
-  set.slots.push_back({"/pics/brick.bmp", {3, -4}, clip});
+  set.slot_list.push_back({"/pics/brick.bmp", {3, -4}, clip});
   set.transparency = {2, 0.5f};
   for (int s = 0; s < 3; ++s)
     for (int k = 0; k < kMaterialFloats; ++k) set.materials.push_back(s == 0 && k == 0 ? -9999.0f : 0.1f * float(k));
@@ -83,7 +83,7 @@ TEST_F(TextureRecord, WrittenRecordMatchesTheLayoutByteForByte) {
         {1001, {f(1), f(2), f(0.5f)}},
         {1002, {}},
     };
-    for (float v : set.slots[2].clip) entries[8].second.push_back(f(v));
+    for (float v : set.slot_list[2].clip) entries[8].second.push_back(f(v));
     for (float v : set.materials) entries[10].second.push_back(f(v));
     const int record = st.add_record({6, 0, 0, 0, 0, 0}, key(entries[0].first), std::span<const uint32_t>(entries[0].second));
     ASSERT_EQ(record, 2);
@@ -97,11 +97,11 @@ TEST_F(TextureRecord, WrittenRecordMatchesTheLayoutByteForByte) {
   ASSERT_EQ(st.open(by_hand, store::OpenMode::kReadOnly), 0);
   TextureSet back;
   ASSERT_TRUE(read_texture_record(st, 4, back));
-  ASSERT_EQ(back.slots.size(), 3u);
+  ASSERT_EQ(back.slot_list.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(back.slots[i].name, set.slots[i].name);
-    EXPECT_EQ(back.slots[i].triangles, set.slots[i].triangles);
-    EXPECT_EQ(back.slots[i].clip, set.slots[i].clip);
+    EXPECT_EQ(back.slot_list[i].name, set.slot_list[i].name);
+    EXPECT_EQ(back.slot_list[i].triangles, set.slot_list[i].triangles);
+    EXPECT_EQ(back.slot_list[i].clip, set.slot_list[i].clip);
   }
   EXPECT_EQ(back.transparency, set.transparency);
   EXPECT_EQ(back.materials, set.materials);
@@ -140,7 +140,7 @@ TEST_F(TextureRecord, DamagedRecordsOpenUntexturedWithOneMessage) {
     write_raw(*st, c.entries);
     TextureSet set;
     EXPECT_FALSE(read_texture_record(*st, 4, set)) << c.what;
-    EXPECT_TRUE(set.slots.empty()) << c.what;
+    EXPECT_TRUE(set.slot_list.empty()) << c.what;
 
     // Through the program's load: one message 57, nothing drawn textured.
     core::reset_state();
@@ -177,9 +177,9 @@ TEST_F(TextureRecord, LooseValuesAreDroppedNotTrusted) {
                  {1002, {f(1), f(2)}}});           // short material table
   TextureSet set;
   ASSERT_TRUE(read_texture_record(st, 3, set));
-  ASSERT_EQ(set.slots.size(), 2u);
-  EXPECT_EQ(set.slots[0].triangles, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(set.slots[0].clip, std::vector<float>{0.0f});
+  ASSERT_EQ(set.slot_list.size(), 2u);
+  EXPECT_EQ(set.slot_list[0].triangles, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(set.slot_list[0].clip, std::vector<float>{0.0f});
   // The older entry gives every existing listed slot the opacity 0.25.
   EXPECT_EQ(set.transparency, (std::vector<float>{1, 0.25f, 0, 0.25f}));
   EXPECT_TRUE(set.materials.empty());
@@ -187,12 +187,12 @@ TEST_F(TextureRecord, LooseValuesAreDroppedNotTrusted) {
 
 TEST(TextureSetChanges, DeletingASlotRenumbersTransparencyAndMaterials) {
   TextureSet set;
-  for (int i = 0; i < 4; ++i) set.slots.push_back({"s" + std::to_string(i), {i + 1}, {0.0f}});
+  for (int i = 0; i < 4; ++i) set.slot_list.push_back({"s" + std::to_string(i), {i + 1}, {0.0f}});
   set.transparency = {3, 0.5f, 2, 0.7f, 1, 0.2f};
   for (int s = 0; s < 4; ++s) set.materials.insert(set.materials.end(), kMaterialFloats, float(s));
   delete_slot(set, 2);
-  ASSERT_EQ(set.slots.size(), 3u);
-  EXPECT_EQ(set.slots[2].name, "s3");
+  ASSERT_EQ(set.slot_list.size(), 3u);
+  EXPECT_EQ(set.slot_list[2].name, "s3");
   EXPECT_EQ(set.transparency, (std::vector<float>{2, 0.5f, 1, 0.2f}));
   ASSERT_EQ(set.materials.size(), size_t(3 * kMaterialFloats));
   EXPECT_EQ(set.materials[2 * kMaterialFloats], 3.0f);
@@ -200,15 +200,15 @@ TEST(TextureSetChanges, DeletingASlotRenumbersTransparencyAndMaterials) {
 
 TEST(TextureSetChanges, PackingTakesOtherSlotsWholeTrianglesOutOfTheDefaultList) {
   TextureSet set;
-  set.slots.push_back({"default.bmp", {1, 2, 3, 4, 5}, {0.0f}});
-  set.slots.push_back({"a.bmp", {2, -4}, {0.0f}});
-  set.slots.push_back({"b.bmp", {5}, {0.0f}});
+  set.slot_list.push_back({"default.bmp", {1, 2, 3, 4, 5}, {0.0f}});
+  set.slot_list.push_back({"a.bmp", {2, -4}, {0.0f}});
+  set.slot_list.push_back({"b.bmp", {5}, {0.0f}});
   pack_default_list(set, 5);
-  EXPECT_EQ(set.slots[0].triangles, (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_EQ(set.slot_list[0].triangles, (std::vector<int32_t>{1, 3, 4}));
   // A short default list is left alone.
-  set.slots[0].triangles = {1, 2};
+  set.slot_list[0].triangles = {1, 2};
   pack_default_list(set, 5);
-  EXPECT_EQ(set.slots[0].triangles, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(set.slot_list[0].triangles, (std::vector<int32_t>{1, 2}));
 }
 
 TEST(TextureSetChanges, NamesTakeWholeZeroPaddedWords) {

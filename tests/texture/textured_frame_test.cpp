@@ -71,11 +71,11 @@ class TexturedFrame : public RenderTest {
     open(m.model);
     v().background_colour = {1, 1, 1};
     texture::TextureState& ts = core::writable_state().texture;
-    ts.set.slots = {{"default.bmp", {}, {0.0f}}, {two_colour_picture(), {}, {0.0f}}};
-    for (int t = 1; t <= 12; ++t) ts.set.slots[1].triangles.push_back(t);
+    ts.set.slot_list = {{"default.bmp", {}, {0.0f}}, {two_colour_picture(), {}, {0.0f}}};
+    for (int t = 1; t <= 12; ++t) ts.set.slot_list[1].triangles.push_back(t);
     ts.gl.assign(2, texture::SlotGl{});
     ASSERT_EQ(texture::build_texture_image(0, "default.bmp"), 0);
-    ASSERT_EQ(texture::build_texture_image(1, ts.set.slots[1].name), 0);
+    ASSERT_EQ(texture::build_texture_image(1, ts.set.slot_list[1].name), 0);
     ts.count = 2;
   }
 
@@ -131,7 +131,7 @@ TEST_F(TexturedFrame, MovieSlotZeroIsRebuiltOnlyWhenItsNameOrColourChanges) {
 
 TEST_F(TexturedFrame, MovieTableUploadsEachDistinctPictureOnce) {
   ASSERT_NO_FATAL_FAILURE(open_textured_cube());
-  const std::string two = core::state().texture.set.slots[1].name;
+  const std::string two = core::state().texture.set.slot_list[1].name;
   EXPECT_EQ(texture::prepare_movie_pictures({two, "default.bmp", two, two}), 2);
   EXPECT_EQ(texture::movie_picture_index(two), 0);
   EXPECT_EQ(texture::movie_picture_index("default.bmp"), 1);
