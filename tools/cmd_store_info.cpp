@@ -1,6 +1,8 @@
-// libs: qor_store
+// libs: qor_texture_data qor_store
 // qortool info FILE.gea: a record store (index and data file) as JSON. A damaged
-// store prints what could be read, then the error, and exits with 1.
+// store prints what could be read, then the error, and exits with 1. The texture
+// record (kind 6) is shown with its slots, transparency pairs and material table.
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -8,7 +10,9 @@
 
 #include "base/le_io.h"
 #include "base/paths.h"
+#include "model/model_record.h"
 #include "store/record_store.h"
+#include "texture/texture_record.h"
 #include "tool_registry.h"
 
 namespace {
@@ -34,6 +38,46 @@ void print_headers(const std::vector<int32_t>& index, const std::vector<int32_t>
     std::printf("  \"index_header\": {\"count\": %d, \"size\": %d, \"data_end\": %d, \"reserved\": %d},\n", index[0],
                 index[1], index[2], index[3]);
   if (data.size() == 2) std::printf("  \"data_header\": {\"end\": %d, \"free_head\": %d},\n", data[0], data[1]);
+}
+
+// Triangles of the model whose geometry the model record holds (4 + 24 N floats), or
+// the largest count when there is none, so every triangle number is accepted.
+int stored_triangle_count(store::RecordStore& s) {
+  const int size = s.sub_record_size(model::kModelRecord, model::kGeometryKey);
+  return size > 5 ? (size - 5) / 24 : INT32_MAX;
+}
+
+std::string float_list(const std::vector<float>& v) {
+  std::string out = "[";
+  for (size_t i = 0; i < v.size(); ++i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%g", i ? ", " : "", double(v[i]));
+    out += buf;
+  }
+  return out + "]";
+}
+
+// The texture record as the program reads it: per slot the file name, the list
+// length, how many entries are clipped, and the clip kind (0 none).
+void print_texture(store::RecordStore& s) {
+  texture::TextureSet set;
+  const base::Status read = texture::read_texture_record(s, stored_triangle_count(s), set);
+  std::printf(", \"texture\": {");
+  if (!read) {
+    std::printf("\"error\": %s}", tools::json_string(read.what).c_str());
+    return;
+  }
+  std::printf("\"slots\": [");
+  for (size_t i = 0; i < set.slot_list.size(); ++i) {
+    const texture::Slot& slot = set.slot_list[i];
+    int clipped = 0;
+    for (int32_t t : slot.triangles) clipped += t < 0 ? 1 : 0;
+    const int kind = slot.clip.size() > 1 ? int(slot.clip[1]) : 0;
+    std::printf("%s{\"slot\": %zu, \"name\": %s, \"triangles\": %zu, \"clipped\": %d, \"clip_kind\": %d}",
+                i ? ", " : "", i, tools::json_string(slot.name).c_str(), slot.triangles.size(), clipped, kind);
+  }
+  std::printf("], \"transparency\": %s, \"material_records\": %zu}", float_list(set.transparency).c_str(),
+              set.materials.size() / texture::kMaterialFloats);
 }
 
 const char* state_of(const store::IndexEntry& e) {
@@ -81,6 +125,7 @@ int run(const std::vector<std::string>& args) {
       std::printf("%s{\"key\": %s, \"words\": %d, \"deleted\": %s}", i ? ", " : "", int_list(subs[i].key).c_str(),
                   subs[i].word_count, subs[i].deleted ? "true" : "false");
     std::printf("]");
+    if (r >= 0 && e.kind() == texture::kTextureRecordKind && n == s.find_record_of_kind(e.kind())) print_texture(s);
     if (r < 0) {
       std::printf(", \"error\": %s", tools::json_string(s.last_error()).c_str());
       if (first_error.empty()) first_error = s.last_error();

@@ -26,6 +26,9 @@
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
+#include "texture/texture_images.h"
+#include "texture/texture_menu.h"
+#include "texture/textures.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
@@ -99,10 +102,12 @@ void wire_ui() {
     std::fprintf(stderr, "qor: batch playback stopped with nobody at the screen; ending\n");
     platform::exit_process(3);
   };
-  // The depth polygon outlines while the 3D effects are shown; screen effects,
-  // textures and motion curves are not built yet.
+  u.texture_preview = [](int x, int y, int max_height) {
+    if (const auto& preview = core::state().texture.preview) texture::draw_thumbnail(*preview, x, y, max_height);
+  };
+  // The depth polygon outlines while the 3D effects are shown; screen effects
+  // and motion curves are not built yet.
   u.redraw_effects = &background::effects_overlay;
-  u.texture_preview.not_built();
   u.evaluate_curve.not_built();
 }
 
@@ -118,10 +123,11 @@ void wire_render() {
   r.refit_background = [](int, int) { background::fit_background(false); };
   r.depth_polygons_exist = &background::depth_polygon_lists_exist;
   r.draw_depth_polygons = [] { background::draw_depth_polygons(); };
-  // Textures are drawn by the texture slots.
-  r.texture_count.not_built();
-  r.textures_off.not_built();
-  r.textures_on.not_built();
+  r.texture_count = &texture::texture_count;
+  r.textures_off = &texture::window_textures_off;
+  r.textures_on = &texture::window_textures_on;
+  r.draw_texture_slots = &texture::draw_slots;
+  r.default_texture_colour = &texture::refresh_default_picture;
   // The depth texts are drawn by one repaint only.
   r.after_repaint = [] {
     background::effects_overlay();
@@ -137,16 +143,16 @@ void wire_models() {
   m.background_loaded = &background::background_loaded;
   m.draw_background = &background::draw_background;
   m.edit_model = &models::edit_model_menu;
-  // Textures, display options and quality images are not built yet.
-  m.texturing.not_built();
-  m.transparent.not_built();
+  m.texturing = &texture::texture_menu;
+  m.transparent = &texture::transparency_menu;
+  m.reload_textures = &texture::texture_on;
+  m.texture_count = &texture::texture_count;
+  m.set_texture_count = &texture::set_texture_count;
+  m.release_textures = &texture::delete_all_textures;
+  // Display options and quality images are not built yet.
   m.display_options.not_built();
   m.save_quality_image.not_built();
   m.reset_per_model.not_built();
-  m.reload_textures.not_built();
-  m.texture_count.not_built();
-  m.set_texture_count.not_built();
-  m.release_textures.not_built();
   m.save_display_settings.not_built();
   m.restore_display_settings.not_built();
 }
@@ -163,17 +169,17 @@ void wire_background() {
 }
 
 void wire_commands() {
-  // The movie player, textures and motion paths are not built yet.
+  // The movie player and motion paths are not built yet.
   commands::CommandsHooks& c = commands::hooks();
   c.movie_running.not_built();
   c.skip_allowed.not_built();
   c.pause_allowed.not_built();
   c.clear_movie_textures.not_built();
-  c.model_has_textures.not_built();
-  c.textures_loaded.not_built();
-  c.load_textures.not_built();
-  c.added_textures_saved.not_built();
-  c.unload_textures.not_built();
+  c.model_has_textures = &texture::model_has_texture_record;
+  c.textures_loaded = [] { return texture::texture_count() > 0; };
+  c.load_textures = &texture::texture_on;
+  c.added_textures_saved = [] { return !core::state().texture.added_unsaved; };
+  c.unload_textures = &texture::texture_off;
   c.file_operation_running.not_built();
   c.hide_depth_polygons = &background::hide_depth_polygons;
   c.load_depth_polygons = [] { background::load_depth_polygons(core::state().background.file_name); };

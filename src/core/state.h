@@ -15,6 +15,7 @@
 #include "render/view_state.h"
 #include "models/models_state.h"
 #include "shell/shell_state.h"
+#include "texture/texture_state.h"
 #include "ui/batch_state.h"
 #include "ui/ui_state.h"
 
@@ -28,6 +29,7 @@ struct State {
   render::ViewState view;
   commands::CommandsState commands;
   background::BackgroundState background;
+  texture::TextureState texture;
 };
 
 // The process-wide record, to read.

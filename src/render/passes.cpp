@@ -163,6 +163,39 @@ void repaint_operation(ViewState& v) {
   v.repaint_kind = kRepaintFromMode;
 }
 
+// Light 0 (and the spot light) of a textured redraw after a light change: the
+// light position or the sliders' light, turned by R.
+void set_textured_lights(const ViewState& v) {
+  std::array<float, 3> l = v.light;
+  if (v.slider[0] >= 0 && v.model) {
+    for (size_t k = 0; k < 3; ++k) l[k] = slider_to_light(v.slider[k], v.model->size);
+  }
+  const auto& r = v.rotation;
+  const GLfloat position[] = {r[0] * l[0] + r[1] * l[1] + r[2] * l[2], r[3] * l[0] + r[4] * l[1] + r[5] * l[2],
+                              r[6] * l[0] + r[7] * l[1] + r[8] * l[2], 1};
+  const float a = v.ambient_light == 1 ? 0.6f : 0.01f;
+  const GLfloat ambient[] = {a, a, a, 1}, diffuse[] = {1, 1, 1, 1}, none[] = {0, 0, 0, 1};
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixf(rotation_matrix(v).data());
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  glLoadIdentity();
+  if (v.spot[0] != kUnset) {
+    const GLfloat spot[] = {v.spot[0], v.spot[1], v.spot[2], 1};
+    glLightfv(GL_LIGHT1, GL_POSITION, spot);
+    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHT1);
+  }
+  glPopMatrix();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
 }  // namespace
 
 int texture_count(const ViewState&) { return hooks().texture_count(); }
@@ -240,6 +273,16 @@ void textured_redraw(ViewState& v, int kind) {
     scene_redraw(v, kind);
     return;
   }
+  if (kind == kRedrawColour) {
+    if (v.slider[0] >= 0) {
+      for (size_t k = 0; k < 3; ++k) v.model_colour[k] = float(v.slider[k]) * (1.0f / 255);
+    }
+    hooks().default_texture_colour();
+    const auto& bg = v.background_colour;
+    glClearColor(bg[0], bg[1], bg[2], 1);
+  } else if (kind == kRedrawLight) {
+    set_textured_lights(v);
+  }
   draw_textured_frame(v, -n);
 }
 
@@ -260,8 +303,46 @@ void draw_untextured_frame(ViewState& v) {
   show_frame_if_asked(v);
 }
 
-// Texture slots are not loaded by anything yet: there is never a textured frame to draw.
-int draw_textured_frame(ViewState&, int) { return -1; }
+int draw_textured_frame(ViewState& v, int n) {
+  const int count = n < 0 ? -n : n;
+  if (count == 0 || !v.model || model_triangles(v) == 0) return -1;
+  // The scale is fitted by the untextured lists; a model drawn textured first gets it from them too.
+  if (v.model_scale <= 0) rebuild_model_lists(v, kRebuildFirst);
+  if (v.perspective > 0) apply_perspective(v);
+  bool clear = v.draw_mode % 2 != 0;
+  if (v.draw_mode == 0 && v.effects_code % 100 >= 2) {
+    v.draw_mode = 1;
+    clear = false;
+  }
+  const GLfloat white[] = {1, 1, 1, 1};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, white);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+  const auto& bg = v.background_colour;
+  glClearColor(bg[0], bg[1], bg[2], 1);
+  if (clear) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const OrthoBox b = ortho_box(v.window_width, v.window_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(b.left, b.right, b.bottom, b.top, kTexturedNearPlane, kTexturedFarPlane);
+  // The model-view matrix of the re-orthonormalised rotation; the view keeps its own.
+  const std::array<float, 12> kept = v.rotation;
+  orthonormalise(std::span<float, 9>(v.rotation.data(), 9));
+  load_model_view_matrix(v);
+  v.rotation = kept;
+
+  if (v.background && v.draw_mode % 2 != 0) {
+    draw_background_picture(v);
+    if (v.background_rotation == kUnset) glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  if (depth_polygons_exist(v)) hooks().draw_depth_polygons();
+  glEnable(GL_TEXTURE_2D);
+  hooks().draw_texture_slots(count);
+  if (v.draw_mode >= 2) platform::swap_model_window();
+  glDisable(GL_TEXTURE_2D);
+  if (v.grid_on) draw_grid(v, kGridSpacing);
+  return 0;
+}
 
 // Needs texture slots and their material table; without them the pass draws nothing.
 void surface_finish_pass(ViewState&, int) {}

@@ -15,6 +15,10 @@ struct RenderHooks {
   // Switches textures off (deleting their lists) and on again around a window change.
   base::Hook<void()> textures_off{"render.textures_off"};
   base::Hook<void()> textures_on{"render.textures_on"};
+  // Draws texture slots 1..n (and the transparent faces) inside the textured frame.
+  base::Hook<void(int n)> draw_texture_slots{"render.draw_texture_slots"};
+  // The model colour may have changed: the model-colour texture follows it.
+  base::Hook<void()> default_texture_colour{"render.default_texture_colour"};
   // Re-reads the background picture from its file and fits it to w x h pixels.
   base::Hook<void(int w, int h)> refit_background{"render.refit_background"};
   // Paints the welcome picture when it is still due; true when it did.

@@ -152,6 +152,32 @@ void set_up_scene_state(ViewState& v) {
   v.bounds = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
 }
 
+void set_up_textured_state(ViewState& v) {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_NORMALIZE);
+  std::array<float, 3> l = v.light;
+  if (v.model && v.model->settings.light[0] != kUnset && v.light[0] == kUnset) l = v.model->settings.light;
+  if (l[0] == kUnset) l = {0, 0, 1000};
+  const auto& r = v.rotation;
+  const GLfloat position[] = {r[0] * l[0] + r[1] * l[1] + r[2] * l[2], r[3] * l[0] + r[4] * l[1] + r[5] * l[2],
+                              r[6] * l[0] + r[7] * l[1] + r[8] * l[2], 1};
+  // Given under the rotation-only matrix (R-transpose), R l lands at l in eye
+  // space: the light stays where the untextured frames have it, on the viewer's side.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixf(rotation_matrix(v).data());
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glPopMatrix();
+  light_colours(GL_LIGHT0, v);
+  const GLfloat no_ambient[] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
 void set_projection(ViewState& v, int width, int height) {
   v.viewport = {width, height};
   glViewport(0, 0, width, height);

@@ -54,6 +54,15 @@ std::array<float, 16> rotation_matrix(const ViewState& v);
 // Fixed GL state, light 0, the armed spot light, clear colour; resets the bounding box.
 void set_up_scene_state(ViewState& v);
 
+// Depth range of the textured frames' projection (eye z, view units).
+inline constexpr double kTexturedNearPlane = -20000.0;
+inline constexpr double kTexturedFarPlane = 20000.0;
+
+// The textured frames' GL state: texture environment GL_MODULATE, depth test
+// GL_LEQUAL, light 0 at the light position (the model record's when it has one)
+// turned by R, white diffuse, ambient 0.6 grey with the ambient light flag.
+void set_up_textured_state(ViewState& v);
+
 // Stores W and H, sets the viewport and the projection, loads the rotation-only model-view.
 void set_projection(ViewState& v, int width, int height);
 

@@ -23,6 +23,10 @@ namespace render {
 void scene_redraw(int kind);
 void redraw_in_display_mode(int kind);
 void textured_redraw(int kind);
+// One textured frame with |n| slots; -1 when nothing can be drawn.
+int draw_textured_frame(int n);
+// Viewport, texture environment, depth test and lights of the textured frames.
+void set_up_textured_state();
 void redraw_twice_for_light();
 void draw_background_only();
 void repaint_model_window();

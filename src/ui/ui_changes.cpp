@@ -32,6 +32,7 @@ void note_model_open(bool open, store::RecordStore* model_store) {
 
 void note_background_shown(bool shown) { own_state().background_shown = shown ? 1 : 0; }
 void enable_backup_option() { own_state().backup_option = 1; }
+void set_texture_active(bool active) { own_state().texture_active = active ? 1 : 0; }
 
 void enter_main_menu(int marker_index) {
   UiState& u = own_state();

@@ -30,6 +30,8 @@ void note_model_open(bool open, store::RecordStore* model_store);
 void note_background_shown(bool shown);
 // The editing menus show their Backup button.
 void enable_backup_option();
+// A texture is active: its thumbnail goes under the menu.
+void set_texture_active(bool active);
 
 // The main loop's menu becomes the current one (no operation, no abort pending),
 // and stops being it.

@@ -1,0 +1,473 @@
+#include "texture/texture_menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/notify.h"
+#include "base/number_text.h"
+#include "core/state.h"
+#include "geometry/interactive_pick.h"
+#include "image/image_file.h"
+#include "models/model_changes.h"
+#include "platform/dialogs.h"
+#include "render/view_changes.h"
+#include "store/record_store.h"
+#include "texture/texture_images.h"
+#include "texture/texture_record.h"
+#include "texture/textures.h"
+#include "texture/wraps.h"
+#include "ui/file_dialog.h"
+#include "ui/menu.h"
+#include "ui/ui_changes.h"
+#include "ui/value_entry.h"
+
+namespace texture {
+
+namespace {
+
+TextureState& ts() { return own_state(); }
+
+// Opacity a face gets when it is made transparent.
+constexpr float kNewOpacity = 0.25f;
+
+void draw() {
+  if (texture_count() > 0) render::draw_textured_frame(-texture_count());
+  else render::scene_redraw(render::kRedrawColour);
+}
+
+// Texture coordinates of every triangle, six per triangle.
+std::vector<float> current_uv() {
+  const std::vector<float>& m = core::state().models.model.model;
+  const int nt = model_triangle_count();
+  std::vector<float> uv(size_t(nt) * 6);
+  for (size_t t = 0; t < size_t(nt); ++t)
+    std::copy_n(m.data() + model::kHeaderFloats + t * model::kTriangleFloats + model::kUvOffset, 6,
+                uv.begin() + std::ptrdiff_t(6 * t));
+  return uv;
+}
+
+void take_undo_copy() { ts().undo.uv = current_uv(); }
+
+bool have_current_file() {
+  if (ts().current_file.empty()) {
+    base::message(kMessageOpenTextureFirst);
+    return false;
+  }
+  return true;
+}
+
+bool below_slot_limit() {
+  if (int(ts().set.slot_list.size()) >= kMaxSlots) {
+    base::message(kMessageTextureLimit);
+    return false;
+  }
+  return true;
+}
+
+void save_and_tell() {
+  base::Result<int> saved = save_texture_record(false);
+  if (!saved) {
+    base::report(base::kMessageOpenFailed, saved.status());
+    return;
+  }
+  base::message(base::kMessageDataSaved);
+  ts().added_unsaved = false;
+}
+
+void restore_from_record() {
+  load_textures();
+  TextureState& t = ts();
+  const int nt = model_triangle_count();
+  if (t.set.slot_list.empty()) {
+    const auto& c = core::state().view.model_colour;
+    write_colour_texture_file({int(c[0] * 255), int(c[1] * 255), int(c[2] * 255)}, kColourFileDefault, "");
+    create_default_slot();
+  } else if (int(t.set.slot_list[0].triangles.size()) < nt) {
+    reset_default_list(t.set, nt);
+    geometry_changed();
+  }
+}
+
+void create_colour_texture() {
+  const auto& c = core::state().view.model_colour;
+  const platform::Rgb initial{uint8_t(std::clamp(int(c[0] * 255), 0, 255)), uint8_t(std::clamp(int(c[1] * 255), 0, 255)),
+                              uint8_t(std::clamp(int(c[2] * 255), 0, 255))};
+  const std::optional<platform::Rgb> chosen = platform::choose_color(initial);
+  if (!chosen) return;
+  std::string name;
+  ui::value_entry("Color file name", name, -1, {}, 0, {.input = -1});
+  if (name.find_first_not_of(' ') == std::string::npos) return;
+  base::Result<std::string> written =
+      write_colour_texture_file({chosen->r, chosen->g, chosen->b}, kColourFileAsked, name);
+  if (!written) base::report(kMessagePathTooLong, written.status());
+}
+
+void spherical_item() {
+  if (!have_current_file()) return;
+  std::string text = base::number_text(0) + base::number_text(0) + base::number_text(0);
+  std::array<float, 3> centre{};
+  ui::value_entry("Cylinder axis (x,y,z)", text, 3, centre, int(text.size()), {});
+  spherical_wrap_all(centre);
+}
+
+void delete_menu() {
+  for (;;) {
+    draw();
+    const int item = ui::menu_call_abortable(kDeleteTitle, kSubmenuCount, kDeleteItems);
+    if (item < 0 || item == 5) return;
+    if (item == 1) {
+      const int s = pick_slot(false);
+      if (s > 0) {
+        delete_texture(s);
+        ts().added_unsaved = true;
+        geometry_changed();
+      }
+    } else if (item == 2) {
+      if (base::message(kMessageDeleteAll) != base::kAnswerOk) continue;
+      delete_all_textures();
+      if (store::RecordStore* st = model_store()) delete_texture_records(*st);
+      restore_from_record();
+    } else if (item == 3) {
+      restore_from_record();
+    } else if (item == 4) {
+      save_and_tell();
+    }
+  }
+}
+
+void replace_menu() {
+  for (;;) {
+    draw();
+    const int item = ui::menu_call_abortable(kReplaceTitle, kSubmenuCount, kReplaceItems);
+    if (item < 0 || item == 5) return;
+    if (item == 1) {
+      if (!ts().preview) {
+        base::message(kMessageOpenTextureFirst);
+        continue;
+      }
+      const int s = pick_slot(true);
+      if (s < 0) continue;
+      TextureState& t = ts();
+      if (build_texture_image(s, t.current_file) == 0) {
+        t.set.slot_list[size_t(s)].name = t.current_file;
+        t.added_unsaved = true;
+      }
+    } else if (item == 2) {
+      open_texture_file();
+    } else if (item == 3) {
+      restore_from_record();
+    } else if (item == 4) {
+      save_and_tell();
+    }
+  }
+}
+
+// Leaving the Texture menu; false when the user chose to stay.
+bool leave_texture_menu() {
+  TextureState& t = ts();
+  if (t.added_unsaved && base::message(kMessageDataNotSaved) != base::kAnswerOk) return false;
+  t.undo = UndoRecord{};
+  t.preview.reset();
+  t.current_file.clear();
+  t.editing = false;
+  ui::set_texture_active(false);
+  if (!t.set.transparency.empty()) {
+    pack_default_list(t.set, model_triangle_count());
+    geometry_changed();
+    draw();
+  }
+  return true;
+}
+
+void enter_texture_menu() {
+  TextureState& t = ts();
+  take_undo_copy();
+  t.undo.kind = 0;
+  t.last_added = -1;
+  if (texture_count() == 0) restore_from_record();
+  const int nt = model_triangle_count();
+  if (!t.set.slot_list.empty() && int(t.set.slot_list[0].triangles.size()) < nt) {
+    reset_default_list(t.set, nt);
+    geometry_changed();
+  }
+  t.editing = true;
+  render::set_up_textured_state();
+}
+
+}  // namespace
+
+int open_texture_file() {
+  TextureState& t = ts();
+  std::string chosen;
+  ui::file_dialog(chosen, ui::kFilePicture);
+  t.preview.reset();
+  t.current_file.clear();
+  ui::set_texture_active(false);
+  if (chosen.empty()) return -1;
+  base::Result<image::Picture> pic = image::read_image_file(chosen);
+  if (!pic || !usable_texture_picture(*pic)) {
+    base::report(kMessageBadTexture,
+                 pic ? base::Status::failure(chosen, "not a 24-bit uncompressed picture") : pic.status(), chosen);
+    return -1;
+  }
+  t.current_file = chosen;
+  t.preview = std::move(*pic);
+  ui::set_texture_active(true);
+  ui::redraw_current_menu();
+  return 0;
+}
+
+int add_selection(const std::vector<int32_t>& selection, const std::vector<float>& clip) {
+  TextureState& t = ts();
+  const bool no_clip = clip.empty() || clip[0] == 0;
+  const int last = t.last_added;
+  if (last >= 0 && size_t(last) < t.set.slot_list.size() && no_clip) {
+    Slot& slot = t.set.slot_list[size_t(last)];
+    if (slot.name == t.current_file && (slot.clip.empty() || slot.clip[0] == 0)) {
+      t.undo.kind = 2;
+      t.undo.slot = last;
+      t.undo.previous_count = slot.triangles.size();
+      for (int32_t e : selection)
+        if (std::find(slot.triangles.begin(), slot.triangles.end(), e) == slot.triangles.end())
+          slot.triangles.push_back(e);
+      t.added_unsaved = true;
+      geometry_changed();
+      return last;
+    }
+  }
+  size_t s = 0;
+  while (s < t.set.slot_list.size() && !t.set.slot_list[s].triangles.empty()) ++s;
+  if (s >= size_t(kMaxSlots)) {
+    base::message(kMessageTextureLimit);
+    return -1;
+  }
+  if (s == t.set.slot_list.size()) {
+    t.set.slot_list.emplace_back();
+    t.gl.emplace_back();
+    if (!t.set.materials.empty()) {
+      t.set.materials.resize(t.set.materials.size() + kMaterialFloats, 0.0f);
+      t.set.materials[t.set.materials.size() - kMaterialFloats] = base::kUnset;
+    }
+  }
+  Slot& slot = t.set.slot_list[s];
+  slot.clip = no_clip ? std::vector<float>{0.0f} : clip;
+  slot.triangles = selection;
+  slot.name = t.current_file;
+  build_texture_image(int(s), slot.name);
+  t.count = int(t.set.slot_list.size());
+  t.undo.kind = 1;
+  t.undo.slot = int(s);
+  t.last_added = int(s);
+  t.added_unsaved = true;
+  geometry_changed();
+  if (t.set.slot_list.size() > size_t(kMaxSlots - 1)) base::message(kMessageTextureLimit);
+  return int(s);
+}
+
+int spherical_wrap_all(const std::array<float, 3>& centre) {
+  if (ts().current_file.empty()) return -1;
+  take_undo_copy();
+  const std::vector<float> uv = spherical_wrap(core::state().models.model.model, centre);
+  models::set_texture_coordinates(uv);
+  const int nt = model_triangle_count();
+  std::vector<int32_t> all(static_cast<size_t>(nt));
+  for (int i = 1; i <= nt; ++i) all[size_t(i - 1)] = i;
+  return add_selection(all, {}) >= 0 ? 0 : -1;
+}
+
+int undo_last() {
+  TextureState& t = ts();
+  UndoRecord& u = t.undo;
+  if (u.kind == 1) {
+    delete_texture(u.slot);
+    t.last_added = -1;
+  } else if (u.kind == 2 && u.slot >= 0 && size_t(u.slot) < t.set.slot_list.size()) {
+    t.set.slot_list[size_t(u.slot)].triangles.resize(std::min(u.previous_count, t.set.slot_list[size_t(u.slot)].triangles.size()));
+  } else {
+    base::message(kMessageNothingToUndo);
+    return -1;
+  }
+  models::set_texture_coordinates(u.uv);
+  u.kind = 0;
+  geometry_changed();
+  return 0;
+}
+
+int slot_of_triangle(int t) {
+  const TextureState& s = ts();
+  int found = -1;
+  for (size_t i = 0; i < s.set.slot_list.size(); ++i)
+    for (int32_t e : s.set.slot_list[i].triangles)
+      if (e == t || e == -t) found = int(i);
+  return found;
+}
+
+int pick_slot(bool allow_default) {
+  const geometry::SurfacePick pick = geometry::pick_surface_point();
+  if (pick.code == geometry::kCancelled || pick.code == geometry::kPickAborted || pick.code == geometry::kPickRedraw)
+    return -1;
+  const int s = pick.code == geometry::kPicked ? slot_of_triangle(pick.hit.triangle) : -1;
+  if (s < 0 || (s == 0 && !allow_default)) {
+    base::message(kMessageSelectTexture);
+    return -1;
+  }
+  return s;
+}
+
+namespace {
+
+// What items 4 to 8 show before they say they are not there yet.
+int not_available(const char* prompt) {
+  if (!have_current_file()) return -1;
+  base::progress(prompt);
+  base::message(base::kMessageFuture);
+  return -1;
+}
+
+}  // namespace
+
+int cylindrical_wrap() { return not_available("Select 2 points"); }
+int general_wrap() { return not_available("Select 2 points"); }
+int surface_wrap() { return not_available("Select a point"); }
+int add_texture_triangles() {
+  if (!have_current_file()) return -1;
+  ui::draw_menu("    Add Texture\\      Triangles*\\Left click to select\\triangles. Clicking on\\a selected "
+                "triangle will\\deselect that triangle.\\Right click to finish\n",
+                ui::kTitleOnly, {});
+  base::message(base::kMessageFuture);
+  return -1;
+}
+int add_texture_polygon() {
+  if (!have_current_file()) return -1;
+  ui::draw_menu("    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
+                "will\\deselect that point\\Right click to finish\n",
+                ui::kTitleOnly, {});
+  base::message(base::kMessageFuture);
+  return -1;
+}
+
+void texture_menu() {
+  enter_texture_menu();
+  for (;;) {
+    draw();
+    const int item = ui::menu_call_abortable(kTextureTitle, kTextureCount, kTextureItems);
+    if (item < 0) {
+      ts().added_unsaved = false;
+      leave_texture_menu();
+      return;
+    }
+    if (item == kItemTextureBack) {
+      if (leave_texture_menu()) return;
+      continue;
+    }
+    if (item <= kItemPolygon && item != kItemOpenTexture && item != kItemColourTexture && !below_slot_limit())
+      continue;
+    switch (item) {
+      case kItemOpenTexture:
+        if (below_slot_limit()) open_texture_file();
+        break;
+      case kItemColourTexture:
+        if (below_slot_limit()) create_colour_texture();
+        break;
+      case kItemSpherical: spherical_item(); break;
+      case kItemCylindrical: cylindrical_wrap(); break;
+      case kItemGeneral: general_wrap(); break;
+      case kItemSurface: surface_wrap(); break;
+      case kItemTriangles: add_texture_triangles(); break;
+      case kItemPolygon: add_texture_polygon(); break;
+      case kItemRotate: break;  // only general and surface wraps and selections turn; none of them exists yet
+      case kItemUndo: undo_last(); break;
+      case kItemDelete:
+      case kItemReplace:
+        if (ts().set.slot_list.size() <= 1) base::message(kMessageNoTexture);
+        else if (item == kItemDelete) delete_menu();
+        else replace_menu();
+        break;
+      case kItemSave: {
+        save_and_tell();
+        reset_default_list(ts().set, model_triangle_count());
+        geometry_changed();
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void transparency_menu() {
+  if (!model_has_texture_record()) {
+    base::message(kMessageNoTexture);
+    return;
+  }
+  TextureState& t = ts();
+  if (texture_count() == 0 && load_textures() <= 0) return;
+  const int nt = model_triangle_count();
+  if (!t.set.slot_list.empty() && int(t.set.slot_list[0].triangles.size()) >= nt) {
+    pack_default_list(t.set, nt);
+    geometry_changed();
+  }
+  // The list as saved: discarding changes puts all of it back.
+  std::vector<float> saved = t.set.transparency;
+  bool changed = false;
+  for (;;) {
+    draw();
+    const int item = ui::menu_call_abortable(kTransparencyTitle, kTransparencyCount, kTransparencyItems);
+    if (item < 0) return;
+    if (item >= 1 && item <= 3) {
+      const int s = pick_slot(true);
+      if (s < 0) continue;
+      std::vector<float>& list = t.set.transparency;
+      if (item == 1) {
+        list.insert(list.end(), {float(s), kNewOpacity});
+        changed = true;
+      } else if (item == 2) {
+        std::vector<float> kept;
+        for (size_t k = 0; k + 1 < list.size(); k += 2)
+          if (list[k] != float(s)) kept.insert(kept.end(), {list[k], list[k + 1]});
+        list = std::move(kept);
+        changed = true;
+      } else {
+        const float opacity = opacity_of(t.set, s);
+        if (opacity < 0) {
+          base::message(kMessageNotTransparent);
+          continue;
+        }
+        float value = -1;
+        for (;;) {
+          std::string text = base::number_text(std::round((100 - 100 * opacity) * 1e4) / 1e4);
+          ui::value_entry("Transparent % (0-100)", text, 1, std::span<float>(&value, 1), int(text.size()), {});
+          if (value >= 0 && value <= 100) break;
+          base::message(kMessageWrongInput);
+        }
+        for (size_t k = 0; k + 1 < list.size(); k += 2)
+          if (list[k] == float(s)) list[k + 1] = 1 - value / 100;
+        changed = true;
+      }
+    } else if (item == 4) {
+      store::RecordStore* st = model_store();
+      const int record = st ? st->find_record_of_kind(kTextureRecordKind) : 0;
+      if (record <= 0 || (t.set.transparency.empty() && saved.empty())) {
+        base::message(kMessageFileEmpty);
+        continue;
+      }
+      std::vector<float> words{float(t.set.transparency.size() / 2)};
+      words.insert(words.end(), t.set.transparency.begin(), t.set.transparency.end());
+      const int32_t key = kTransparencyKey;
+      if (st->replace_sub_record(record, std::span<const int32_t>(&key, 1), std::span<const float>(words)) < 0) {
+        base::report(base::kMessageOpenFailed, base::Status::failure(st->path(), st->last_error()));
+        continue;
+      }
+      base::message(base::kMessageDataSaved);
+      saved = t.set.transparency;
+      changed = false;
+    } else if (item == 5) {
+      if (!changed) return;
+      if (base::message(kMessageDataNotSaved) != base::kAnswerOk) continue;
+      t.set.transparency = saved;
+      draw();
+      return;
+    }
+  }
+}
+
+}  // namespace texture

@@ -1,0 +1,179 @@
+// The texturing road as a user plays it: the built qor, headless, driven by batch
+// files; judged by the model store it leaves and the snapshots of the screen.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/record_store.h"
+#include "texture/texture_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs bin/qor with args (an argument vector, no shell) offscreen in folder cwd; its exit code.
+int run_qor(const std::vector<std::string>& args, const std::string& cwd, std::string& log) {
+  const std::string log_path = cwd + "/qor.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    alarm(300);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream f(log_path);
+  log.assign(std::istreambuf_iterator<char>(f), {});
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A menu choice as a recording stores it: a point record whose button digit became the item.
+std::string item(int n) { return std::string(" 0 0 ") + char(n) + " "; }
+std::string file(const std::string& name) { return name + std::string(1, '\0'); }
+
+class TextureRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qor_texture_road_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const char* f : {"crate.wrl", "crate.bmp", "ball.tri"})
+      fs::copy_file(fs::path(QOR_SOURCE_DIR) / "samples" / f, dir_ / f);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Plays one batch run of the given inputs and leaves a snapshot; the log.
+  std::string play(const std::string& inputs, const std::string& snapshot) {
+    const std::string batch = (dir_ / "session.txt").string();
+    std::ofstream(batch, std::ios::binary) << "<" << inputs << ">\r";
+    std::string log;
+    EXPECT_EQ(run_qor({"--play", batch, "--batch-delay", "0", "--snapshot", (dir_ / snapshot).string()},
+                      dir_.string(), log),
+              0)
+        << log;
+    return log;
+  }
+
+  texture::TextureSet stored_textures(const std::string& gea, int nt) {
+    store::RecordStore st;
+    EXPECT_EQ(st.open((dir_ / gea).string(), store::OpenMode::kReadOnly), 0);
+    texture::TextureSet set;
+    EXPECT_TRUE(texture::read_texture_record(st, nt, set));
+    return set;
+  }
+
+  // Pixels of two snapshots that differ by more than a few levels in some channel.
+  static double share_differing(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 1;
+    size_t n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        if (std::abs(qRed(p) - qRed(q)) > 4 || std::abs(qGreen(p) - qGreen(q)) > 4 || std::abs(qBlue(p) - qBlue(q)) > 4)
+          ++n;
+      }
+    return double(n) / double(a.width() * a.height());
+  }
+
+  // Counts pixels of the snapshot close to the crate picture's wood (brown: red over
+  // green over blue).
+  static int brown_pixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        if (qRed(p) > 50 && qRed(p) > qGreen(p) + 10 && qGreen(p) > qBlue(p) + 8) ++n;
+      }
+    return n;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TextureRoad, SphericalWrapIsSavedAndDrawnTheSameAfterReopening) {
+  // Models > Open ball.tri > Texturing > Open Texture crate.bmp > Spherical Wrap
+  // (centre 0 0 0) > Save > Previous Menu > back > Exit.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(3) +
+                                   "0 0 0\r" + item(13) + item(14) + item(12) + item(7),
+                               "wrapped.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u);
+  EXPECT_EQ(set.slot_list[0].name, "default.bmp");
+  EXPECT_TRUE(set.slot_list[0].triangles.empty());  // every triangle went to the wrap's slot
+  EXPECT_NE(set.slot_list[1].name.find("crate.bmp"), std::string::npos);
+  EXPECT_FALSE(set.slot_list[1].triangles.empty());
+  EXPECT_TRUE(fs::exists(dir_ / "default.bmp"));
+
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  const QImage wrapped((dir_ / "wrapped.png").c_str()), reopened((dir_ / "reopened.png").c_str());
+  ASSERT_FALSE(wrapped.isNull());
+  EXPECT_GT(brown_pixels(wrapped), 5000);
+  EXPECT_LE(share_differing(wrapped, reopened), 0.001);
+}
+
+TEST_F(TextureRoad, TransparencyDiscardPutsBackTheWholeListAsSaved) {
+  play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(3) + "0 0 0\r" +
+           item(13) + item(14) + item(12) + item(7),
+       "wrapped.png");
+  // The middle of the drawing area, on the ball (slot 1).
+  const std::string pick = " 398 278 1 ";
+  // Make the face transparent and save (0.25); set its level to 30 % and leave
+  // without saving; enter again and save: the saved pair comes back whole.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(6) + item(1) + pick + item(4) + item(3) +
+                                   pick + "30\r" + item(5) + item(6) + item(4) + item(5) + item(12) + item(7),
+                               "transparent.png");
+  EXPECT_NE(log.find("message 7: Data not saved."), std::string::npos) << log;
+  EXPECT_EQ(stored_textures("ball.gea", 1 << 20).transparency, (std::vector<float>{1, 0.25f}));
+}
+
+TEST_F(TextureRoad, ImportedTexturedModelIsDrawnWithItsPicture) {
+  const std::string log = play(item(2) + item(1) + file("crate.wrl") + item(7), "imported.png");
+  EXPECT_EQ(log.find("message 57"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("crate.gea", 12);
+  ASSERT_EQ(set.slot_list.size(), 2u);
+  EXPECT_EQ(set.slot_list[1].triangles.size(), 12u);
+  EXPECT_GT(brown_pixels(QImage((dir_ / "imported.png").c_str())), 5000);
+  // Reopened through the Models menu it is textured again.
+  play(item(1) + item(1) + file("crate.tri") + item(12) + item(7), "reopened.png");
+  EXPECT_GT(brown_pixels(QImage((dir_ / "reopened.png").c_str())), 5000);
+}
+
+TEST_F(TextureRoad, ADamagedTextureRecordOpensUntexturedWithOneMessage) {
+  play(item(2) + item(1) + file("crate.wrl") + item(7), "imported.png");
+  {
+    // Slot 1's triangle count now claims more entries than its list holds.
+    store::RecordStore st;
+    ASSERT_EQ(st.open((dir_ / "crate.gea").string()), 0);
+    const int record = st.find_record_of_kind(texture::kTextureRecordKind);
+    ASSERT_GT(record, 0);
+    const int32_t key = 4;
+    const std::vector<uint32_t> damaged{500, 1, 2};
+    ASSERT_EQ(st.replace_sub_record(record, std::span<const int32_t>(&key, 1), std::span<const uint32_t>(damaged)), 0);
+  }
+  const std::string log = play(item(1) + item(1) + file("crate.tri") + item(12) + item(7), "damaged.png");
+  size_t count = 0;
+  for (size_t at = log.find("message 57"); at != std::string::npos; at = log.find("message 57", at + 1)) ++count;
+  EXPECT_EQ(count, 1u) << log;
+  EXPECT_LT(brown_pixels(QImage((dir_ / "damaged.png").c_str())), 100);
+}
+
+}  // namespace
