@@ -149,6 +149,7 @@ void wire_models() {
   m.texture_count = &texture::texture_count;
   m.set_texture_count = &texture::set_texture_count;
   m.release_textures = &texture::delete_all_textures;
+  m.textured_geometry_changed = &texture::geometry_changed;
   // Display options and quality images are not built yet.
   m.display_options.not_built();
   m.save_quality_image.not_built();

@@ -57,6 +57,7 @@ std::vector<float>& model_array() { return gm().model; }
 void geometry_changed() {
   model::compute_centres_and_box(gm());
   ms().triangle_count = edit::triangle_count(model_array());
+  if (hooks().texture_count() > 0) hooks().textured_geometry_changed();
 }
 
 // The scene after a change: shaded, or the outlines in the polygon mode.

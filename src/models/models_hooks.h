@@ -32,6 +32,8 @@ struct ModelsHooks {
   base::Hook<void(int count)> set_texture_count{"models.set_texture_count"};
   // Deletes the texture display lists and releases the texture pictures (close).
   base::Hook<void()> release_textures{"models.release_textures"};
+  // The model's vertices moved (an edit): the texture slots' lists are built again.
+  base::Hook<void()> textured_geometry_changed{"models.textured_geometry_changed"};
   // Drops the depth polygon lists and the background picture with its pixels (close).
   base::Hook<void()> release_background{"models.release_background"};
   // Whether a background picture is loaded, and drawing it over the white view.
