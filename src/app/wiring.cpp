@@ -10,6 +10,9 @@
 #include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
 #include "core/state.h"
+#include "display/display_hooks.h"
+#include "display/display_menu.h"
+#include "display/effects_menu.h"
 #include "model/model_state.h"
 #include "models/edit_menu.h"
 #include "models/open_flow.h"
@@ -140,8 +143,8 @@ void wire_models() {
   // Textures, display options and quality images are not built yet.
   m.texturing.not_built();
   m.transparent.not_built();
-  m.display_options.not_built();
-  m.save_quality_image.not_built();
+  m.display_options = [] { display::display_options_menu(); };
+  m.save_quality_image = [] { display::save_quality_image(); };
   m.reset_per_model.not_built();
   m.reload_textures.not_built();
   m.texture_count.not_built();
@@ -180,7 +183,17 @@ void wire_commands() {
   c.reproject_depth_polygons = [] { background::reproject_depth_polygons(); };
   c.redraw_curve.not_built();
   c.reproject_path.not_built();
-  c.save_screen_menu.not_built();
+  c.save_screen_menu = [] { display::save_screen_menu(); };
+}
+
+void wire_display() {
+  // The colour texture, texture slot 0 and the material table belong to the
+  // texture records, which are not built yet.
+  display::DisplayHooks& d = display::hooks();
+  d.write_colour_texture.not_built();
+  d.rebuild_default_slot.not_built();
+  d.load_material_table.not_built();
+  d.release_material_table.not_built();
 }
 
 }  // namespace
@@ -193,6 +206,7 @@ void install_subsystems() {
   wire_models();
   wire_background();
   wire_commands();
+  wire_display();
 }
 
 }  // namespace app

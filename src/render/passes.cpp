@@ -203,7 +203,9 @@ void scene_redraw(ViewState& v, int kind) {
   const std::array<float, 3> kept_light = v.light;
   if (kind == kRedrawLight) {
     std::array<float, 3> l = v.light;
-    if (v.slider[0] >= 0) {
+    // Only the light panel puts light values into the triple; at other times it
+    // holds the model colour, which is no light position.
+    if (v.slider_mode == 2 && v.slider[0] >= 0) {
       for (size_t k = 0; k < 3; ++k) l[k] = slider_to_light(v.slider[k], v.model->size);
     }
     const auto& r = v.rotation;

@@ -7,6 +7,7 @@
 #include "background/background_hooks.h"
 #include "base/hook.h"
 #include "commands/commands_hooks.h"
+#include "display/display_hooks.h"
 #include "models/models_hooks.h"
 #include "render/render_hooks.h"
 #include "ui/ui_hooks.h"
@@ -104,6 +105,7 @@ TEST(Wiring, EveryHookIsInstalled) {
   models::hooks();
   background::hooks();
   commands::hooks();
+  display::hooks();
   std::string empty;
   size_t wired = 0;
   for (const base::HookBase* h : base::all_hooks()) {
@@ -125,8 +127,8 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
     shown.push_back(code);
     return base::kAnswerOk;
   });
-  models::hooks().display_options();
-  commands::hooks().save_screen_menu();
+  models::hooks().texturing();
+  models::hooks().transparent();
   std::string name;
   for (int item : {4, 5, 9}) EXPECT_EQ(shell::hooks().run_submenu(item, name), 0) << item;  // Animations, Publish, Demo
   base::set_message_handler({});
