@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "model/model_state.h"
 #include "platform/gl/accum.h"
+#include "platform/gl/model_window.h"
 #include "platform/model_window.h"
 #include "render/passes.h"
 #include "render/scene_setup.h"
@@ -45,25 +46,80 @@ float pixel_unit_of(const ViewState& v) {
 
 Vec3 shifted_point(const EffectPlane& p) { return p.point + p.normal * p.offset; }
 
-// Draws an effect mesh in one flat colour blended over the frame, lit, untextured.
+// The colour buffer as RGBA bytes, rows bottom-up.
+void read_rgba(std::vector<uint8_t>& out, int w, int h) {
+  out.resize(size_t(w) * size_t(h) * 4);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glPopClientAttrib();
+}
+
+// Writes RGBA bytes over the whole colour buffer as a plain pixel copy.
+void write_rgba(const std::vector<uint8_t>& px, int w, int h) {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_PIXEL_MODE_BIT | GL_VIEWPORT_BIT |
+               GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_ALPHA_TEST, GL_TEXTURE_2D, GL_FOG, GL_DITHER, GL_LIGHTING}) glDisable(cap);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelZoom(1, 1);
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glRasterPos2f(-1, -1);
+  glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopClientAttrib();
+  glPopAttrib();
+}
+
+// Draws an effect mesh lit, untextured, in one flat colour with the scene's
+// depth test, and lays it over the frame at the given opacity. The mesh is
+// drawn opaque first and then mixed with the frame pixel by pixel, so where
+// flattened or mirrored triangles overlap the frame is darkened (or lightened)
+// once, not once per layer, and the mirror image hides its own back faces.
 void draw_mesh(ViewState& v, const EffectMesh& mesh, float grey, float alpha) {
+  if (mesh.triangles() == 0) return;
+  GLint vp[4] = {};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const int w = platform::gl_width() > 0 ? platform::gl_width() : vp[2];
+  const int h = platform::gl_height() > 0 ? platform::gl_height() : vp[3];
+  std::vector<uint8_t> frame, drawn;
+  read_rgba(frame, w, h);
   load_model_view_matrix(v);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
   glEnable(GL_COLOR_MATERIAL);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(grey, grey, grey, alpha);
-  if (mesh.triangles() > 0) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
-    glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
-    glDrawArrays(GL_TRIANGLES, 0, mesh.triangles() * 3);
-  }
+  glColor4f(grey, grey, grey, 1.0f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, mesh.positions.data());
+  glNormalPointer(GL_FLOAT, 0, mesh.normals.data());
+  glDrawArrays(GL_TRIANGLES, 0, mesh.triangles() * 3);
   glPopClientAttrib();
   glPopAttrib();
+  read_rgba(drawn, w, h);
+  const float a = std::clamp(alpha, 0.0f, 1.0f);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    if (drawn[i] == frame[i]) continue;
+    drawn[i] = uint8_t(std::lround((1.0f - a) * float(frame[i]) + a * float(drawn[i])));
+  }
+  write_rgba(drawn, w, h);
 }
 
 // An effect pass: the frame first when asked, the mesh over it, shown.
