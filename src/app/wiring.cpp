@@ -140,7 +140,7 @@ void wire_models() {
   m.background_loaded = &background::background_loaded;
   m.draw_background = &background::draw_background;
   m.edit_model = &models::edit_model_menu;
-  // Textures, display options and quality images are not built yet.
+  // Textures are not built yet.
   m.texturing.not_built();
   m.transparent.not_built();
   m.display_options = [] { display::display_options_menu(); };

@@ -14,6 +14,7 @@
 #include "render/effects.h"
 #include "render/passes.h"
 #include "render/view_changes.h"
+#include "ui/batch.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
 #include "ui/ui_changes.h"
@@ -180,6 +181,10 @@ int slider_panel(int mode) {
         ending = kPanelLeft;
         break;
       }
+      // A replayed run gives every point as an ordinary one (button code 0 for
+      // moves and the release alike). Moves over the panel lie in the strip
+      // and were recorded without a position; the release kept its position.
+      if (r == ui::kWaitDone && ui::batch_playing() && p[0] != ui::kNoPoint) r = ui::kWaitLeftRelease;
       if (r == ui::kWaitLeftRelease) {
         ending = panel_label(p[1]);
         break;

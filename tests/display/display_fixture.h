@@ -24,6 +24,7 @@
 #include "platform/surface.h"
 #include "store/record_store.h"
 #include "support/headless.h"
+#include "ui/batch.h"
 
 namespace display_test {
 
@@ -136,5 +137,27 @@ inline void post_click(int x, int y) {
   post(MsgType::kLeftDown, x, y);
   post(MsgType::kLeftUp, x, y);
 }
+
+// A played batch: replayed menu choices, clicks and typed values.
+struct Batch {
+  std::string bytes = "<";
+  Batch& choice(int item) {
+    bytes += " 0 0 ";
+    bytes += char(item);
+    bytes += ' ';
+    return *this;
+  }
+  Batch& click(int x, int y) { return point(x, y, 1); }
+  // A point record with its button code (a drag's moves have 0).
+  Batch& point(int x, int y, int button) {
+    bytes += " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
+    return *this;
+  }
+  Batch& typed(const std::string& text) {
+    bytes += text + "\r";
+    return *this;
+  }
+  void play() { ui::batch_load_playback(bytes + ">\r", 0); }
+};
 
 }  // namespace display_test

@@ -240,32 +240,12 @@ TEST_F(MenusTest, PlaneActionsNeedAPlaneFirst) {
   EXPECT_EQ(messages_, std::vector<int>{display::kMessageNoPlane});
 }
 
-// A played batch: replayed menu choices, clicks and typed values.
-struct Batch {
-  std::string bytes = "<";
-  Batch& choice(int item) {
-    bytes += " 0 0 ";
-    bytes += char(item);
-    bytes += ' ';
-    return *this;
-  }
-  Batch& click(int x, int y) {
-    bytes += " " + std::to_string(x) + " " + std::to_string(y) + " 1 ";
-    return *this;
-  }
-  Batch& typed(const std::string& text) {
-    bytes += text + "\r";
-    return *this;
-  }
-  void play() { ui::batch_load_playback(bytes + ">\r", 0); }
-};
-
 TEST_F(MenusTest, AZeroPlaneNormalIsAskedAgainAndTheOldOneStaysMeanwhile) {
   render::EffectPlane plane;
   plane.point = {1, 1, 0};
   plane.normal = {0, 0, 1};
   render::set_rotation({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
-  Batch().typed(" 0 0 0").typed(" 0 3 4").play();
+  display_test::Batch().typed(" 0 0 0").typed(" 0 3 4").play();
   EXPECT_EQ(display::type_plane_normal(plane), 0);
   EXPECT_EQ(messages_, std::vector<int>{base::kMessageWrongInput});
   EXPECT_NEAR(plane.normal.x, 0, 1e-6);
@@ -291,7 +271,7 @@ TEST_F(MenusTest, SaveScreenShowsShadowAndMirrorThenLeavesTheModelAsItWas) {
     if (code == display::kMessageEffectsOff) platform::view_surface().save_png(snapshot);
     return base::kAnswerOk;
   });
-  Batch b;
+  display_test::Batch b;
   b.choice(display::kItemShadow)
       .choice(display::kItemEffectOnOff)  // no plane yet: message 140
       .choice(display::kItemPickPlane)
@@ -357,7 +337,7 @@ TEST_F(MenusTest, QualityImageIsWrittenAsA24BitBmpUnderTheChosenName) {
 }
 
 TEST_F(MenusTest, AdvancedFeaturesCompressFlagAndSavingTheChangedView) {
-  Batch()
+  display_test::Batch()
       .choice(display::kItemCompressOn)
       .choice(display::kItemCompressOff)
       .choice(display::kItemCompressOn)

@@ -11,6 +11,8 @@
 #include "display/display_fixture.h"
 #include "render/effects.h"
 #include "render/passes.h"
+#include "ui/batch.h"
+#include "ui/pointer_wait.h"
 
 namespace {
 
@@ -129,6 +131,27 @@ TEST_F(PanelTest, DragThenSaveWritesTheLightAsEntryFour) {
   // The triple holds the model colour again, and no panel is active.
   EXPECT_EQ(view().slider, colour_triple);
   EXPECT_EQ(view().slider_mode, 0);
+}
+
+// A recorded drag replays as it was recorded: the press (button code 1), the
+// moves over the strip without a position and the release with its position
+// (both with button code 0).
+TEST_F(PanelTest, APlayedDragAndSaveWriteEntryFour) {
+  const std::array<int, 3> start = render::light_to_sliders(view().light, size_);
+  display_test::Batch()
+      .point(column_x(1), 150, 1)
+      .point(ui::kNoPoint, 145, 0)
+      .point(ui::kNoPoint, 140, 0)
+      .point(column_x(1), 140, 0)
+      .point(kLabelX, kSaveY, 1)
+      .point(kLabelX, kSaveY, 0)
+      .play();
+  EXPECT_EQ(display::slider_panel(display::kPanelLight), display::kPanelSaved);
+  ui::batch_load_playback("", 0);
+  std::array<int, 3> expected = start;
+  expected[1] = std::min(expected[1] + 22, 255);
+  const std::array<float, 3> light = render::sliders_to_light(expected, size_);
+  EXPECT_EQ(stored(model::kLightKey, 3), std::vector<float>(light.begin(), light.end()));
 }
 
 TEST_F(PanelTest, RestorePutsTheKeptLightBackAndWritesNothing) {
