@@ -58,13 +58,18 @@ bool ask_number(std::string_view prompt, float& value) {
   return true;
 }
 
+// The frame without shadow and mirror: through the surface-finish pass while
+// it is on, else the scene (its lists rebuilt when the geometry changed).
+void redraw_frame(bool geometry_changed) {
+  if (has_flag(view().effects_code, render::kEffectFinish)) render::draw_effects_frame();
+  else render::scene_redraw(geometry_changed ? render::kRedrawColour : render::kRedrawPlain);
+}
+
+// After a plane menu item: the frame, with the menu's effect over it while it is on.
 void draw_effect(PlaneKind kind, const Effects& e) {
-  render::scene_redraw(render::kRedrawPlain);
-  if (kind == PlaneKind::kShadow) {
-    if (has_flag(view().effects_code, render::kEffectShadow)) render::draw_shadow(e.shadow, true);
-  } else if (has_flag(view().effects_code, render::kEffectMirror)) {
-    render::draw_mirror(e.mirror, true);
-  }
+  if (!has_flag(view().effects_code, flag_of(kind))) redraw_frame(false);
+  else if (kind == PlaneKind::kShadow) render::draw_shadow(e.shadow, true);
+  else render::draw_mirror(e.mirror, true);
 }
 
 // Reads the model window's back buffer as red-green-blue rows, bottom-up, padded to 4 bytes.
@@ -99,7 +104,7 @@ int with_flag(int code, int flag, bool on) {
 bool has_flag(int code, int flag) { return code / flag % 10 == 1; }
 
 void redraw_with_effects(const Effects& e) {
-  render::scene_redraw(render::kRedrawColour);
+  redraw_frame(true);
   const int code = view().effects_code;
   if (has_flag(code, render::kEffectShadow)) render::draw_shadow(e.shadow, false);
   if (has_flag(code, render::kEffectMirror)) render::draw_mirror(e.mirror, false);

@@ -303,6 +303,7 @@ void display_quality_image(ViewState& v, const EffectPlane& shadow, const Effect
   if (v.effects_code / kEffectMirror % 10 == 1) draw_mirror(v, mirror, false);
 }
 
+void draw_effects_frame() { draw_effects_frame(own_state()); }
 void draw_shadow(const EffectPlane& plane, bool redraw_first) { draw_shadow(own_state(), plane, redraw_first); }
 void draw_mirror(const EffectPlane& plane, bool redraw_first) { draw_mirror(own_state(), plane, redraw_first); }
 void display_quality_image(const EffectPlane& shadow, const EffectPlane& mirror,

@@ -115,6 +115,7 @@ void display_quality_image(ViewState& v, const EffectPlane& shadow, const Effect
                            const std::function<void(int)>& progress);
 
 // --- The same on the program's view, and the changes the display menus make ---
+void draw_effects_frame();
 void draw_shadow(const EffectPlane& plane, bool redraw_first);
 void draw_mirror(const EffectPlane& plane, bool redraw_first);
 void display_quality_image(const EffectPlane& shadow, const EffectPlane& mirror,
