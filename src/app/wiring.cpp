@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "base/notify.h"
+
 #include <cstdio>
 
 #include "background/background.h"
@@ -10,6 +12,9 @@
 #include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
 #include "core/state.h"
+#include "display/display_hooks.h"
+#include "display/display_menu.h"
+#include "display/effects_menu.h"
 #include "model/model_state.h"
 #include "models/edit_menu.h"
 #include "models/open_flow.h"
@@ -28,6 +33,7 @@
 #include "shell/welcome.h"
 #include "texture/texture_images.h"
 #include "texture/texture_menu.h"
+#include "texture/texture_state.h"
 #include "texture/textures.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
@@ -150,9 +156,8 @@ void wire_models() {
   m.set_texture_count = &texture::set_texture_count;
   m.release_textures = &texture::delete_all_textures;
   m.textured_geometry_changed = &texture::geometry_changed;
-  // Display options and quality images are not built yet.
-  m.display_options.not_built();
-  m.save_quality_image.not_built();
+  m.display_options = [] { display::display_options_menu(); };
+  m.save_quality_image = [] { display::save_quality_image(); };
   m.reset_per_model.not_built();
   m.save_display_settings.not_built();
   m.restore_display_settings.not_built();
@@ -187,7 +192,27 @@ void wire_commands() {
   c.reproject_depth_polygons = [] { background::reproject_depth_polygons(); };
   c.redraw_curve.not_built();
   c.reproject_path.not_built();
-  c.save_screen_menu.not_built();
+  c.save_screen_menu = [] { display::save_screen_menu(); };
+}
+
+void wire_display() {
+  // The colour texture, texture slot 0 and the material table belong to the texture set.
+  display::DisplayHooks& d = display::hooks();
+  // "default.bmp" goes into the open model's folder, which is the folder asked for.
+  d.write_colour_texture = [](const std::string&, std::array<int, 3> rgb) {
+    base::Result<std::string> written = texture::write_colour_texture_file(rgb, 1, "");
+    if (!written) base::explain(written.status());
+  };
+  d.rebuild_default_slot = [] {
+    texture::refresh_default_picture();
+    render::redraw_in_display_mode(render::kRedrawColour);
+  };
+  // The texture set reads its material table with the record (imported colours are
+  // drawn from it), sized from the stored entry; it lives as long as the set.
+  d.load_material_table = [] {
+    return int(core::state().texture.set.materials.size() / texture::kMaterialFloats);
+  };
+  d.release_material_table = [] {};
 }
 
 }  // namespace
@@ -200,6 +225,7 @@ void install_subsystems() {
   wire_models();
   wire_background();
   wire_commands();
+  wire_display();
 }
 
 }  // namespace app

@@ -414,6 +414,14 @@ int save_model_view() {
   return 0;
 }
 
+bool save_model_entry(int32_t key, std::span<const float> values) {
+  ModelsState& s = ms();
+  if (!s.store || !s.store->is_open()) return false;
+  return s.store->replace_sub_record(model::kModelRecord, std::span<const int32_t>(&key, 1), values) >= 0;
+}
+
+void set_compress(bool on) { ms().compress = on ? 1 : 0; }
+
 int set_model_display_size() {
   ModelsState& s = ms();
   const ui::UiState& u = uis();

@@ -3,6 +3,8 @@
 // "NT.tri" of the program folder.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "base/notify.h"
@@ -58,6 +60,13 @@ int save_model();
 // Models menu item 9: writes the view rotation, model scale, ambient-light flag
 // and pan offset into the model record, then message 6.
 int save_model_view();
+
+// Writes one entry of the model record (the settings keys 2-10 of model_record.h);
+// false when no model store is open or the write failed.
+bool save_model_entry(int32_t key, std::span<const float> values);
+
+// Sets or clears the flag that compresses the model store when the model is closed.
+void set_compress(bool on);
 
 // Models menu item 8: asks for the object size in pixels and zooms to it; a size of
 // 0 or less gets message 132 and changes nothing.

@@ -236,7 +236,9 @@ void scene_redraw(ViewState& v, int kind) {
   const std::array<float, 3> kept_light = v.light;
   if (kind == kRedrawLight) {
     std::array<float, 3> l = v.light;
-    if (v.slider[0] >= 0) {
+    // Only the light panel puts light values into the triple; at other times it
+    // holds the model colour, which is no light position.
+    if (v.slider_mode == 2 && v.slider[0] >= 0) {
       for (size_t k = 0; k < 3; ++k) l[k] = slider_to_light(v.slider[k], v.model->size);
     }
     const auto& r = v.rotation;
@@ -345,7 +347,12 @@ int draw_textured_frame(ViewState& v, int n) {
 }
 
 // Needs texture slots and their material table; without them the pass draws nothing.
-void surface_finish_pass(ViewState&, int) {}
+// The material layer is not drawn apart from the pictures yet: the textured frame,
+// whose slots take their imported material colours, stands in for both layers.
+void surface_finish_pass(ViewState& v, int) {
+  const int n = texture_count(v);
+  if (n > 0) draw_textured_frame(v, -n);
+}
 
 bool draw_background_picture(const ViewState& v) {
   if (!v.background || !usable(*v.background)) return false;

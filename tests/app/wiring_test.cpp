@@ -7,6 +7,7 @@
 #include "background/background_hooks.h"
 #include "base/hook.h"
 #include "commands/commands_hooks.h"
+#include "display/display_hooks.h"
 #include "models/models_hooks.h"
 #include "render/render_hooks.h"
 #include "ui/ui_hooks.h"
@@ -104,6 +105,7 @@ TEST(Wiring, EveryHookIsInstalled) {
   models::hooks();
   background::hooks();
   commands::hooks();
+  display::hooks();
   std::string empty;
   size_t wired = 0;
   for (const base::HookBase* h : base::all_hooks()) {
@@ -125,12 +127,10 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
     shown.push_back(code);
     return base::kAnswerOk;
   });
-  models::hooks().display_options();
-  commands::hooks().save_screen_menu();
   std::string name;
   for (int item : {4, 5, 9}) EXPECT_EQ(shell::hooks().run_submenu(item, name), 0) << item;  // Animations, Publish, Demo
   base::set_message_handler({});
-  EXPECT_EQ(shown, (std::vector<int>{21, 21, 21, 21, 21}));
+  EXPECT_EQ(shown, (std::vector<int>{21, 21, 21}));
 }
 
 // A query of a part that is not built yet gives its fallback answer.

@@ -1,0 +1,10 @@
+#include "display/display_hooks.h"
+
+namespace display {
+
+DisplayHooks& hooks() {
+  static DisplayHooks h;
+  return h;
+}
+
+}  // namespace display
