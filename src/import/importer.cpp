@@ -389,7 +389,9 @@ namespace {
 // Why a text gave no triangles, in words.
 std::string empty_reason(std::string_view text, const VrmlReport& report, const ConvertedModel& out) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "the file is empty";
-  if (report.nodes == 0) return "no VRML nodes in the file (not VRML text, or cut before the first node)";
+  if (report.nodes == 0)
+    return text.substr(0, 10) == "#VRML V2.0" ? "the scene holds no nodes (empty, or cut before the first node)"
+                                              : "not VRML text (no header and no nodes)";
   if (out.face_sets > 0) return "the face lists give no triangles (no face with three valid points)";
   if (!report.skipped.empty()) {
     std::string kinds;
