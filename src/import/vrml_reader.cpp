@@ -779,6 +779,14 @@ bool is_vrml1(std::string_view text) {
   return text.substr(i, 10) == "#VRML V1.0";
 }
 
+// path made absolute and without "." and ".." steps, so one file has one name.
+std::string normal_path(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) p = path;
+  return p.lexically_normal().string();
+}
+
 // The local file an Inline url names, relative to the including file's folder;
 // "" with why set for urls that are not local files (nothing is fetched).
 std::string inline_path(const std::string& including, std::string url, std::string& why) {
@@ -814,7 +822,7 @@ std::string inline_path(const std::string& including, std::string url, std::stri
   namespace fs = std::filesystem;
   fs::path p(path);
   if (p.is_relative()) p = fs::path(including).parent_path() / p;
-  return p.lexically_normal().string();
+  return normal_path(p.string());
 }
 
 // The parsed files of one import: the main text and every Inline file read.
@@ -828,7 +836,10 @@ class Walker {
  public:
   Walker(const FaceSetSink& sink, const VrmlOptions& options, std::vector<base::Status>& warnings,
          VrmlReport& report, long& proto_copies)
-      : sink_(sink), options_(options), warnings_(warnings), report_(report), proto_copies_(proto_copies) {}
+      : sink_(sink), options_(options), warnings_(warnings), report_(report), proto_copies_(proto_copies) {
+    // The main file counts as being read, so an Inline back to it is a cycle.
+    if (!options.path.empty()) active_inlines_.push_back(normal_path(options.path));
+  }
 
   // Walks the nodes under roots; false once the sink asked to stop.
   bool walk(const std::vector<NodePtr>& roots) {
@@ -940,7 +951,7 @@ class Walker {
         warn(n, "Inline " + u + " includes itself; not followed again");
         return;
       }
-      if (active_inlines_.size() >= size_t(kMaxInlineDepth)) {
+      if (active_inlines_.size() > size_t(kMaxInlineDepth)) {
         warn(n, "Inline files nested more than " + std::to_string(kMaxInlineDepth) + " deep are not read");
         return;
       }

@@ -51,6 +51,8 @@ base::Status inflate_gzip(std::span<const uint8_t> in, std::string& out, bool& c
     }
   }
   inflateEnd(&z);
+  if (result.ok() && cut && out.empty())
+    result = base::Status::failure({}, "the compressed data is damaged (it ends before any text)");
   return result;
 }
 

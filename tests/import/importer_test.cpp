@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include <zlib.h>
+
 #include "base/le_io.h"
 #include "base/safe_write.h"
 #include "base/notify.h"
@@ -436,6 +438,128 @@ TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
     EXPECT_NEAR(largest_extent(f.vertices), c.extent, 1e-4);
   }
   EXPECT_EQ(log.codes, (std::vector<int>{138, 138, 138}));
+}
+
+// text compressed as a gzip stream.
+std::string gzip(const std::string& text) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = uInt(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// How the importer reads a file's bytes: gzip (by content, whatever the name),
+// a byte-order mark, and the refusals (message 138, nothing written).
+TEST(Importer, CompressedMarkedAndForeignFiles) {
+  const std::string scene = "#VRML V2.0 utf8\n" + ifs("0 0 0, 1 0 0, 1 1 0, 0 1 0", "0 1 2 3 -1");
+  const std::string packed = gzip(scene);
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+    int triangles;       // -1: refused
+    const char* words;   // in the reason, or in a warning when imported
+  };
+  const Case cases[] = {
+      {"gzip .wrz", "a.wrz", packed, 2, ""},
+      {"gzip .wrl.gz", "b.wrl.gz", packed, 2, ""},
+      {"gzip named .wrl", "c.wrl", packed, 2, ""},
+      {"two gzip members", "d.wrz", gzip(scene.substr(0, 40)) + gzip(scene.substr(40)), 2, ""},
+      {"gzip without its trailer", "e.wrz", packed.substr(0, packed.size() - 8), 2, "ends early"},
+      {"UTF-8 byte-order mark", "f.wrl", "\xEF\xBB\xBF" + scene, 2, ""},
+      {"UTF-16", "g.wrl", std::string("\xFF\xFE#\0V\0R\0M\0L\0", 12), -1, "UTF-16"},
+      {"UTF-16 without a mark", "h.wrl", std::string("#\0V\0R\0M\0L\0 \0", 12), -1, "UTF-16"},
+      {"binary", "i.wrl", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0", 16), -1, "binary"},
+      {"damaged gzip", "j.wrz", std::string("\x1f\x8b\x08\0\0\0\0\0\0\3garbage, not deflate data", 35), -1, "damaged"},
+      {"gzip header only", "k.wrz", std::string("\x1f\x8b\x08\0", 4), -1, "damaged"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageLog log;
+    ImportState state;
+    ImportSummary sum;
+    const std::string tri = (dir.path() / (std::string(c.file) + ".tri")).string();
+    const int rc = import_vrml(dir.file(c.file, c.bytes), kModeStandard, state, &sum, tri);
+    if (c.triangles < 0) {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(log.codes, (std::vector<int>{138}));
+      EXPECT_NE(sum.error.what.find(c.words), std::string::npos) << sum.error.to_text();
+      EXPECT_FALSE(fs::exists(tri));
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << sum.error.to_text();
+    EXPECT_EQ(sum.triangles, c.triangles);
+    if (*c.words == '\0') {
+      EXPECT_TRUE(sum.warnings.empty());
+      continue;
+    }
+    bool warned = false;
+    for (const std::string& w : sum.warnings) warned = warned || w.find(c.words) != std::string::npos;
+    EXPECT_TRUE(warned);
+  }
+}
+
+// Inline urls are read relative to the including file (also as file: URLs),
+// placed under the Inline's transform; a missing file, a cycle or a network url
+// gives a warning and the rest still imports.
+TEST(Importer, InlineFilesArePlacedWhereTheyAreIncluded) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "parts");
+  const std::string tri = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                          "coordIndex [ 0 1 2 -1 ] } }\n";
+  dir.file("parts/leg.wrl", "#VRML V2.0 utf8\n" + tri +
+                                "Inline { url \"../main.wrl\" }\n"         // back to the start: a cycle
+                                "Inline { url [ \"gone.wrl\" ] }\n");
+  dir.file("parts/arm.wrz", gzip("#VRML V2.0 utf8\n" + tri));
+  const std::string main = dir.file(
+      "main.wrl", "#VRML V2.0 utf8\n" + tri +
+                      "Transform { translation 10 0 0 children Inline { url \"parts/leg.wrl\" } }\n"
+                      "Transform { translation 0 20 0 children Inline { url \"file:" +
+                      (dir.path() / "parts" / "arm.wrz").string() + "\" } }\n"
+                      "Inline { url \"http://example.com/far.wrl\" }\n");
+  std::vector<base::Status> warnings;
+  std::vector<std::array<float, 3>> firsts;
+  std::vector<std::string> files;
+  VrmlOptions options;
+  options.path = main;
+  options.read_inline = [](const std::string& path, std::string& text) {
+    bool cut = false;
+    return read_vrml_text(path, text, cut);
+  };
+  std::string text;
+  bool cut = false;
+  ASSERT_TRUE(read_vrml_text(main, text, cut).ok());
+  read_vrml(text, [&](const FaceSet& f) {
+    firsts.push_back({f.points[0], f.points[1], f.points[2]});
+    files.push_back(fs::path(f.file).filename().string());
+    return true;
+  }, warnings, options);
+  EXPECT_EQ(firsts, (std::vector<std::array<float, 3>>{{0, 0, 0}, {10, 0, 0}, {0, 20, 0}}));
+  EXPECT_EQ(files, (std::vector<std::string>{"", "leg.wrl", "arm.wrz"}));
+  std::string all;
+  for (const base::Status& w : warnings) all += w.to_text() + "\n";
+  EXPECT_NE(all.find("includes itself"), std::string::npos) << all;
+  EXPECT_NE(all.find("leg.wrl:4:1: Inline file not read: gone.wrl"), std::string::npos) << all;
+  EXPECT_NE(all.find("nothing is fetched"), std::string::npos) << all;
+
+  // Through the importer: three triangles, and the warnings name the files.
+  MessageLog log;
+  ImportState state;
+  ImportSummary sum;
+  ASSERT_EQ(import_vrml(main, kModeStandard, state, &sum), 0);
+  EXPECT_EQ(sum.triangles, 3);
+  EXPECT_EQ(sum.warnings.size(), 3u);
+  // Without a file to start from, an Inline is not followed.
+  ConvertedModel m;
+  EXPECT_EQ(convert_vrml("#VRML V2.0 utf8\nInline { url \"parts/leg.wrl\" }", kModeStandard, m), ConvertStatus::kEmpty);
 }
 
 // The shipped VRML samples wind every face counter-clockwise seen from outside,
