@@ -449,13 +449,13 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
       sum.error = base::unreadable_file(wrl_path);
       return -1;
     }
-    std::string text;
+    std::string inflated;
+    std::string_view text;
     bool cut = false;
-    if (base::Status bad = vrml_text_from_bytes(bytes, text, cut); !bad.ok()) {
+    if (base::Status bad = vrml_text_view(bytes, inflated, text, cut); !bad.ok()) {
       bad.file = wrl_path;
       return told(kMessageWrongInput, bad, bad.to_text());
     }
-    bytes = {};
     const std::string tri = tri_path.empty() ? base::change_extension(wrl_path, "tri") : tri_path;
     sum.tri_path = tri;
     std::error_code ec;

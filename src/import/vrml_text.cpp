@@ -62,25 +62,25 @@ bool is_gzip(std::span<const uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
 }
 
-base::Status vrml_text_from_bytes(std::span<const uint8_t> bytes, std::string& text, bool& cut) {
-  text.clear();
+base::Status vrml_text_view(std::span<const uint8_t> bytes, std::string& inflated, std::string_view& view,
+                            bool& cut) {
+  inflated.clear();
+  view = {};
   cut = false;
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (is_gzip(bytes)) {
-    base::Status s = inflate_gzip(bytes, text, cut);
+    base::Status s = inflate_gzip(bytes, inflated, cut);
     if (!s.ok()) {
-      text.clear();
+      inflated.clear();
       return s;
     }
-  } else {
-    text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    text = inflated;
   }
   const auto u = [&](size_t i) { return i < text.size() ? uint8_t(text[i]) : 0; };
   if ((u(0) == 0xFF && u(1) == 0xFE) || (u(0) == 0xFE && u(1) == 0xFF) ||
-      (text.size() >= 4 && ((u(0) == '#' && u(1) == 0) || (u(0) == 0 && u(1) == '#')))) {
-    text.clear();
+      (text.size() >= 4 && ((u(0) == '#' && u(1) == 0) || (u(0) == 0 && u(1) == '#'))))
     return base::Status::failure({}, "UTF-16 text; save the file as UTF-8 or ASCII");
-  }
-  if (u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) text.erase(0, 3);
+  if (u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) text.remove_prefix(3);
   // Text never holds NUL bytes; a few control bytes in the first block mean binary data.
   const size_t head = std::min<size_t>(text.size(), 4096);
   size_t control = 0;
@@ -92,11 +92,17 @@ base::Status vrml_text_from_bytes(std::span<const uint8_t> bytes, std::string& t
     }
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') ++control;
   }
-  if (head > 0 && control * 20 > head) {
-    text.clear();
-    return base::Status::failure({}, "binary data, not VRML text");
-  }
+  if (head > 0 && control * 20 > head) return base::Status::failure({}, "binary data, not VRML text");
+  view = text;
   return {};
+}
+
+base::Status vrml_text_from_bytes(std::span<const uint8_t> bytes, std::string& text, bool& cut) {
+  std::string inflated;
+  std::string_view view;
+  base::Status s = vrml_text_view(bytes, inflated, view, cut);
+  text.assign(view);
+  return s;
 }
 
 }  // namespace import

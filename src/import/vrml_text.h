@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -23,5 +24,10 @@ bool is_gzip(std::span<const uint8_t> bytes);
 // (the file is left to the caller). A gzip stream that ends early keeps what
 // was inflated and sets cut.
 base::Status vrml_text_from_bytes(std::span<const uint8_t> bytes, std::string& text, bool& cut);
+
+// The same without copying plain text: view shows bytes (past a byte-order
+// mark) or, for gzip, inflated, which then holds the text.
+base::Status vrml_text_view(std::span<const uint8_t> bytes, std::string& inflated, std::string_view& view,
+                            bool& cut);
 
 }  // namespace import
