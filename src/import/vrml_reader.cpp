@@ -25,8 +25,9 @@ constexpr long kMaxVisits = 1L << 22;
 // Points times the transforms applied to them while walking (deep USE chains
 // over large point lists would otherwise take hours).
 constexpr double kMaxTransformWork = 4e8;
-// Nodes copied for PROTO instances (nested PROTOs can grow exponentially).
-constexpr long kMaxProtoCopies = 1L << 20;
+// What PROTO instances may copy, in values (a node counts 8, a number or a
+// string 1): nested PROTOs can grow exponentially. 8M values are about 64 MB.
+constexpr long kMaxProtoCopies = 1L << 23;
 // Nesting of a PROTO body that is copied with its IS fields filled in.
 constexpr int kMaxProtoCopyDepth = 1000;
 // Inline files: nesting, and distinct files read in one import.
@@ -297,7 +298,7 @@ class Parser {
     size_t attach = 0;           // the parent's field that takes the node
     long list = -1;              // the field whose list is open, -1 when none
     std::shared_ptr<ProtoDef> proto;
-    std::unique_ptr<DefMap> saved_defs;  // kProtoBody: the names outside, back when the body ends
+    size_t undo_mark = 0;  // kProtoBody: where its DEF names start in undo_
   };
 
   static std::shared_ptr<Node> holder() {
@@ -495,7 +496,7 @@ class Parser {
         auto it = defs_.find(name.text);
         if (it != defs_.end()) {
           NodePtr node = it->second;
-          for (std::string_view n : names) defs_[n] = node;
+          for (std::string_view n : names) bind(n, node);
           frames_.back().node->fields[attach].nodes.push_back(std::move(node));
         } else {
           warn(name.offset, "USE of an unknown name: " + std::string(name.text));
@@ -544,8 +545,15 @@ class Parser {
       done = nullptr;
     }
     if (!done) return;
-    for (std::string_view name : f.names) defs_[name] = done;
+    for (std::string_view name : f.names) bind(name, done);
     frames_.back().node->fields[f.attach].nodes.push_back(std::move(done));
+  }
+
+  // Binds a DEF name; inside a PROTO body the binding it replaces is kept for the body's end.
+  void bind(std::string_view name, const NodePtr& node) {
+    NodePtr& slot = defs_[name];
+    if (proto_bodies_ > 0) undo_.emplace_back(name, slot);
+    slot = node;
   }
 
   // PROTO, EXTERNPROTO and ROUTE statements. PROTO bodies are parsed and kept;
@@ -599,8 +607,9 @@ class Parser {
     lex_.next();
     Frame fr{FrameKind::kProtoBody, holder(), name};
     fr.proto = std::move(def);
-    // DEF names inside a PROTO body are its own.
-    fr.saved_defs = std::make_unique<DefMap>(defs_);
+    // DEF names inside a PROTO body are its own: what they replace comes back at its end.
+    fr.undo_mark = undo_.size();
+    ++proto_bodies_;
     frames_.push_back(std::move(fr));
   }
 
@@ -608,7 +617,13 @@ class Parser {
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     f.proto->body = std::move(f.node->fields[0].nodes);
-    if (f.saved_defs) defs_ = std::move(*f.saved_defs);
+    while (undo_.size() > f.undo_mark) {
+      auto& [name, old] = undo_.back();
+      if (old) defs_[name] = std::move(old);
+      else defs_.erase(name);
+      undo_.pop_back();
+    }
+    --proto_bodies_;
     protos_[f.word.text] = std::move(f.proto);
   }
 
@@ -627,8 +642,17 @@ class Parser {
                std::unordered_map<const Node*, NodePtr>& copies, int depth) {
     if (!n || !n->has_is || depth > kMaxProtoCopyDepth) return n;
     if (auto it = copies.find(n.get()); it != copies.end()) return it->second;
-    if (++proto_copies_ > kMaxProtoCopies) {
-      if (proto_copies_ == kMaxProtoCopies + 1) warn(n->offset, "PROTO instances too large; the rest are skipped");
+    long size = 8;
+    for (const Field& f : n->fields) {
+      const Field* v = f.is.empty() ? &f : nullptr;
+      if (!f.is.empty())
+        if (auto it = values.find(f.is); it != values.end()) v = it->second;
+      if (v) size += long(v->numbers.size() + v->strings.size());
+    }
+    if (proto_copies_ > kMaxProtoCopies) return nullptr;
+    proto_copies_ += size;
+    if (proto_copies_ > kMaxProtoCopies) {
+      warn(n->offset, "PROTO instances too large; the rest are skipped");
       return nullptr;
     }
     auto c = std::make_shared<Node>();
@@ -685,6 +709,8 @@ class Parser {
   long& proto_copies_;
   std::vector<Frame> frames_;
   DefMap defs_;
+  std::vector<std::pair<std::string_view, NodePtr>> undo_;
+  int proto_bodies_ = 0;
   std::unordered_map<std::string_view, std::shared_ptr<ProtoDef>> protos_;
   std::unordered_set<std::string_view> externs_, warned_externs_;
   bool too_deep_ = false;

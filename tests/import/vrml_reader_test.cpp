@@ -152,6 +152,8 @@ TEST(VrmlReader, ProtoInstancesFillTheirIsFields) {
       {"nested with value", "Pair { left 3 3 3 }", {{3, 3, 3}, {0, 7, 0}}},
       {"DEF and USE of an instance", "DEF D Dot { at 2 0 0 } Transform { translation 0 0 1 children USE D }",
        {{2, 0, 0}, {2, 0, 1}}},
+      {"DEF names inside a body stay there", "DEF S " + shape_at("1 1 1") + " PROTO Q [ ] { DEF S " + shape_at("2 2 2") +
+                                             " } Q { } Transform { children USE S }", {{1, 1, 1}, {2, 2, 2}, {1, 1, 1}}},
       {"instance as geometry", "PROTO Tri [ ] { IndexedFaceSet { coord Coordinate { point [ 6 6 6 ] } } }\n"
                                "Shape { geometry Tri { } }", {{6, 6, 6}}},
   };
@@ -265,6 +267,26 @@ TEST(VrmlReader, DeepNestingAndExponentialUseStayBounded) {
   read(chain + "] }\nGroup { children USE G19999 }");
   read(std::string(100000, '{') + std::string(3, '['));
   read("DEF DEF DEF USE USE \"unterminated");
+}
+
+// PROTOs that each hold two instances of the one before, passing a field down
+// through IS, would make 2^40 copies: the copying stops at a bound.
+TEST(VrmlReader, ExponentialProtoInstancesStayBounded) {
+  std::string text = "#VRML V2.0 utf8\nPROTO P0 [ field SFVec3f t 0 0 0 ] { Transform { translation IS t children " +
+                     shape_at("0 0 0") + " } }\n";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string prev = "P" + std::to_string(i - 1);
+    text += "PROTO P" + std::to_string(i) + " [ field SFVec3f t 0 0 0 ] { Group { children [ " + prev +
+            " { t IS t } " + prev + " { t IS t } ] } }\n";
+  }
+  text += "P40 { t 1 0 0 }";
+  std::vector<base::Status> warnings;
+  long sets = 0;
+  read_vrml(text, [&](const FaceSet&) { return ++sets > 0; }, warnings);
+  EXPECT_LT(sets, 1L << 23);
+  bool warned = false;
+  for (const base::Status& w : warnings) warned = warned || w.what.find("too large") != std::string::npos;
+  EXPECT_TRUE(warned);
 }
 
 // 100,000 nested Transforms keep their geometry: each moves it by 0.001.
