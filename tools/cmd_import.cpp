@@ -82,6 +82,7 @@ int run(const std::vector<std::string>& args) {
   std::printf("{\"file\": %s, \"mode\": %d, \"ok\": %s, \"model\": %s, \"kept_existing\": %s,\n",
               tools::json_string(wrl).c_str(), mode, rc == 0 ? "true" : "false",
               tools::json_string(sum.tri_path).c_str(), sum.kept_existing ? "true" : "false");
+  if (!sum.error.ok()) std::printf(" \"error\": %s,\n", tools::json_string(sum.error.to_text()).c_str());
   std::printf(" \"vertices\": %d, \"triangles\": %d, \"textured_blocks\": %d, \"colour_blocks\": %d,\n",
               sum.vertices, sum.triangles, sum.textured_blocks, sum.colour_blocks);
   std::printf(" \"texture_slots\": %d, \"warnings\": [", slots < 0 ? 0 : slots);

@@ -10,8 +10,10 @@
 #include "base/notify.h"
 #include "base/paths.h"
 #include "base/safe_write.h"
+#include "import/texture_pass.h"
 #include "import/vertex_grid.h"
 #include "import/vrml_reader.h"
+#include "import/vrml_text.h"
 #include "model/model_file.h"
 #include "model/model_state.h"
 #include "model/tri_file.h"
@@ -27,6 +29,11 @@ using base::kMessageWrongInput;
 
 ImportMaterial import_material(const VrmlMaterial& m) {
   return {m.diffuse, m.emissive, m.specular, m.ambient, m.shininess};
+}
+
+bool same_material(const ImportMaterial& a, const ImportMaterial& b) {
+  return a.diffuse == b.diffuse && a.emissive == b.emissive && a.specular == b.specular &&
+         a.ambient == b.ambient && a.shininess == b.shininess;
 }
 
 // The power of ten that brings the largest coordinate magnitude m below 10
@@ -57,16 +64,31 @@ class BlockWriter {
     if (first_chunk_) {
       float m = 0.0f;
       for (size_t i = 0; i < size_t(std::min(nv, kScaleChunkVertices)) * 3; ++i)
-        m = std::max(m, std::fabs(xyz[i]));
+        if (std::isfinite(xyz[i])) m = std::max(m, std::fabs(xyz[i]));
       out_.coordinate_scale = scale_for(m);
       first_chunk_ = false;
     }
     if (out_.coordinate_scale >= 100.0)
       for (float& f : xyz) f = float(f / out_.coordinate_scale);
+    // Points that are not finite numbers (nan, inf, or too large for a float)
+    // never reach the model: the faces that use them are dropped.
+    std::vector<char> bad;
+    for (size_t v = 0; v < size_t(nv); ++v) {
+      if (std::isfinite(xyz[3 * v]) && std::isfinite(xyz[3 * v + 1]) && std::isfinite(xyz[3 * v + 2])) continue;
+      if (bad.empty()) bad.assign(size_t(nv), 0);
+      bad[v] = 1;
+    }
 
     std::vector<int> tris;
     std::vector<size_t> positions;  // coordIndex position of every triangle corner
-    fan_faces(fs.coord_index, nv, tris, positions);
+    std::vector<int> faces;         // face number of every triangle
+    const int dropped = fan_faces(fs.coord_index, nv, bad, fs.index_cut, tris, positions, faces);
+    if (dropped > 0)
+      warn(fs, std::to_string(dropped) + (dropped == 1 ? " face uses" : " faces use") +
+                   " points that are not finite numbers (nan, inf or too large); dropped");
+    if (fs.index_cut)
+      warn(fs, "the file ends inside this face list; the faces before the cut are kept");
+    if (!bad.empty()) drop_points(xyz, bad, tris);
     if (mode_ == kModeConnected) merge_block(xyz, tris);
 
     const int base_vertex = int(out_.xyz.size() / 3);
@@ -76,7 +98,7 @@ class BlockWriter {
     if (base_vertex + added_nv > kMaxImportVertices || first_triangle - 1 + added_nt > kMaxImportTriangles) {
       const bool vertices = base_vertex + added_nv > kMaxImportVertices;
       out_.too_large = base::Status::failure(
-          {}, std::string("the model has more than ") +
+          fs.file, std::string("the model has more than ") +
                   std::to_string(vertices ? kMaxImportVertices : kMaxImportTriangles) +
                   (vertices ? " vertices" : " triangles") + " with this IndexedFaceSet",
           fs.where);
@@ -97,32 +119,50 @@ class BlockWriter {
         b.has_material = fs.has_material;
         b.material = import_material(fs.material);
         out_.textures.push_back(std::move(b));
+      } else if (!fs.colours.empty()) {
+        colour_runs(fs, positions, faces, first_triangle);
       } else if (fs.has_material && fs.material.has_diffuse) {
         out_.colours.push_back({first_triangle, added_nt, import_material(fs.material)});
+        from_colour_node_.push_back(false);
       }
     }
     return true;
   }
 
+  // Which colour blocks come from Color nodes (parallel to out.colours).
+  const std::vector<bool>& from_colour_node() const { return from_colour_node_; }
+
   bool too_large() const { return too_large_; }
 
  private:
+  void warn(const FaceSet& fs, const std::string& text) {
+    if (out_.warnings.size() < 60) out_.warnings.push_back(base::Status::failure(fs.file, text, fs.where));
+  }
+
   // Fans every face from its first index: (i0, i1, i2), (i0, i2, i3), ... A face
   // ends at a negative value or the list's end; indices after the 30th are ignored;
-  // a face that names a vertex outside the block is dropped.
-  static void fan_faces(std::span<const double> list, int nv, std::vector<int>& tris,
-                        std::vector<size_t>& positions) {
+  // a face that names a vertex outside the block is dropped, and so is one that
+  // names a bad vertex (counted in the result) and, when the list was cut short,
+  // the last face if no end marker closed it.
+  static int fan_faces(std::span<const double> list, int nv, const std::vector<char>& bad_points,
+                       bool cut, std::vector<int>& tris, std::vector<size_t>& positions,
+                       std::vector<int>& faces) {
     std::vector<Corner> face;
-    bool bad = false;
+    bool bad = false, non_finite = false;
+    int dropped = 0, face_number = 0;
     auto flush = [&] {
-      if (!bad)
-        for (size_t j = 1; j + 1 < face.size(); ++j)
+      if (non_finite && face.size() >= 3) ++dropped;
+      if (!bad && !non_finite)
+        for (size_t j = 1; j + 1 < face.size(); ++j) {
           for (const Corner& c : {face[0], face[j], face[j + 1]}) {
             tris.push_back(c.vertex);
             positions.push_back(c.position);
           }
+          faces.push_back(face_number);
+        }
       face.clear();
-      bad = false;
+      bad = non_finite = false;
+      ++face_number;
     };
     for (size_t i = 0; i < list.size(); ++i) {
       const double v = list[i];
@@ -132,9 +172,82 @@ class BlockWriter {
       }
       if (face.size() >= size_t(kMaxFaceIndices)) continue;
       if (v >= nv || v != std::floor(v)) bad = true;
+      else if (!bad_points.empty() && bad_points[size_t(v)]) non_finite = true;
       face.push_back({bad ? 0 : int(v), i});
     }
+    if (cut && !face.empty()) face.clear();
     flush();
+    return dropped;
+  }
+
+  // Removes the bad points of a block (no triangle uses them) and renumbers tris.
+  static void drop_points(std::vector<float>& xyz, const std::vector<char>& bad, std::vector<int>& tris) {
+    std::vector<int> map(bad.size(), 0);
+    size_t kept = 0;
+    for (size_t v = 0; v < bad.size(); ++v) {
+      if (bad[v]) continue;
+      map[v] = int(kept);
+      for (int a = 0; a < 3; ++a) xyz[3 * kept + size_t(a)] = xyz[3 * v + size_t(a)];
+      ++kept;
+    }
+    xyz.resize(3 * kept);
+    for (int& t : tris) t = map[size_t(t)];
+  }
+
+  // The colour of each triangle from the shape's Color node (per vertex: the
+  // mean of its corners; per face: its face's), as colour blocks of consecutive
+  // triangles of one colour, each with the shape's material and that diffuse colour.
+  void colour_runs(const FaceSet& fs, const std::vector<size_t>& positions, const std::vector<int>& faces,
+                   int first_triangle) {
+    const size_t count = fs.colours.size() / 3;
+    VrmlMaterial base = fs.has_material ? fs.material : VrmlMaterial{};
+    auto colour_at = [&](double index, std::array<float, 3>& c) {
+      if (!(index >= 0) || index >= double(count) || index != std::floor(index)) return false;
+      for (int k = 0; k < 3; ++k) {
+        const double v = fs.colours[3 * size_t(index) + size_t(k)];
+        c[size_t(k)] = std::isfinite(v) ? float(std::clamp(v, 0.0, 1.0)) : 0.0f;
+      }
+      return true;
+    };
+    const size_t nt = faces.size();
+    for (size_t t = 0; t < nt; ++t) {
+      std::array<float, 3> colour = base.diffuse;
+      bool have = false;
+      if (fs.colour_per_vertex) {
+        std::array<double, 3> sum{0, 0, 0};
+        int n = 0;
+        for (size_t k = 0; k < 3; ++k) {
+          const size_t p = positions[3 * t + k];
+          const double index = fs.colour_index.empty() ? fs.coord_index[p]
+                               : p < fs.colour_index.size() ? fs.colour_index[p] : -1.0;
+          std::array<float, 3> c{};
+          if (!colour_at(index, c)) continue;
+          for (size_t a = 0; a < 3; ++a) sum[a] += c[a];
+          ++n;
+        }
+        if (n > 0) {
+          for (size_t a = 0; a < 3; ++a) colour[a] = float(sum[a] / n);
+          have = true;
+        }
+      } else {
+        const size_t f = size_t(faces[t]);
+        const double index = fs.colour_index.empty() ? double(f)
+                             : f < fs.colour_index.size() ? fs.colour_index[f] : -1.0;
+        have = colour_at(index, colour);
+      }
+      if (!have && !(fs.has_material && fs.material.has_diffuse)) colour = {0.8f, 0.8f, 0.8f};
+      VrmlMaterial m = base;
+      m.diffuse = colour;
+      const ImportMaterial im = import_material(m);
+      const int tri = first_triangle + int(t);
+      if (t > 0 && !out_.colours.empty() && out_.colours.back().first_triangle + out_.colours.back().triangle_count == tri &&
+          same_material(out_.colours.back().material, im)) {
+        ++out_.colours.back().triangle_count;
+      } else {
+        out_.colours.push_back({tri, 1, im});
+        from_colour_node_.push_back(true);
+      }
+    }
   }
 
   // u, v of every triangle corner, through texCoordIndex when the file has one,
@@ -165,7 +278,43 @@ class BlockWriter {
   ConvertedModel& out_;
   bool first_chunk_ = true;
   bool too_large_ = false;
+  std::vector<bool> from_colour_node_;
 };
+
+// Keeps the distinct colours of Color nodes within the texture slots a model
+// has: while there are too many, they are rounded to fewer levels per channel
+// (16, 8, 6, 4, 3, 2) and neighbouring blocks of one colour are joined.
+void fit_colour_slots(ConvertedModel& out, const std::vector<bool>& from_colour_node) {
+  auto distinct = [&] {
+    std::vector<ImportMaterial> seen;
+    for (const ColourBlock& b : out.colours) {
+      bool found = false;
+      for (const ImportMaterial& m : seen) found = found || same_material(m, b.material);
+      if (!found) seen.push_back(b.material);
+      if (seen.size() > size_t(kMaxTextureSlots)) break;
+    }
+    std::vector<std::string> urls;
+    for (const TextureBlock& t : out.textures)
+      if (std::find(urls.begin(), urls.end(), t.url) == urls.end()) urls.push_back(t.url);
+    return seen.size() + urls.size() + (out.textures.empty() ? 0 : 1);
+  };
+  if (distinct() <= size_t(kMaxTextureSlots)) return;
+  const std::vector<ColourBlock> original = out.colours;
+  for (int levels : {16, 8, 6, 4, 3, 2}) {
+    out.colours.clear();
+    for (size_t i = 0; i < original.size(); ++i) {
+      ColourBlock b = original[i];
+      if (from_colour_node[i])
+        for (float& c : b.material.diffuse) c = std::round(c * float(levels - 1)) / float(levels - 1);
+      if (!out.colours.empty() && out.colours.back().first_triangle + out.colours.back().triangle_count == b.first_triangle &&
+          same_material(out.colours.back().material, b.material))
+        out.colours.back().triangle_count += b.triangle_count;
+      else
+        out.colours.push_back(b);
+    }
+    if (distinct() <= size_t(kMaxTextureSlots)) return;
+  }
+}
 
 }  // namespace
 
@@ -235,19 +384,50 @@ void centre_and_scale(std::vector<float>& xyz) {
     for (int a = 0; a < 3; ++a) xyz[3 * v + a] = float((xyz[3 * v + a] - mean[a]) * factor);
 }
 
-ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out) {
+namespace {
+
+// Why a text gave no triangles, in words.
+std::string empty_reason(std::string_view text, const VrmlReport& report, const ConvertedModel& out) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return "the file is empty";
+  if (report.nodes == 0)
+    return text.substr(0, 10) == "#VRML V2.0" ? "the scene holds no nodes (empty, or cut before the first node)"
+                                              : "not VRML text (no header and no nodes)";
+  if (out.face_sets > 0) return "the face lists give no triangles (no face with three valid points)";
+  if (!report.skipped.empty()) {
+    std::string kinds;
+    for (const std::string& k : report.skipped) kinds += (kinds.empty() ? "" : ", ") + k;
+    return "nothing to import: " + kinds + " give no faces";
+  }
+  return "no geometry with faces (IndexedFaceSet, Box, Sphere, Cylinder, Cone, Extrusion or ElevationGrid)";
+}
+
+}  // namespace
+
+ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out, const VrmlOptions& options) {
   out = ConvertedModel{};
   BlockWriter writer(mode, out);
+  VrmlReport report;
   const VrmlStatus status = read_vrml(
-      text, [&](const FaceSet& fs) { return writer(fs); }, out.warnings);
+      text, [&](const FaceSet& fs) { return writer(fs); }, out.warnings, options, &report);
   if (status == VrmlStatus::kVrml1) return ConvertStatus::kVrml1;
   if (writer.too_large()) return ConvertStatus::kTooLarge;
+  if (out.indices.empty()) {
+    out.empty_reason = empty_reason(text, report, out);
+    return ConvertStatus::kEmpty;
+  }
+  fit_colour_slots(out, writer.from_colour_node());
   centre_and_scale(out.xyz);
   const long nv = long(out.xyz.size() / 3), nt = long(out.indices.size() / 3);
   if (mode != kModeConnected && nv >= 3 * nt - 10) merge_whole_model(out.xyz, out.indices);
-  if (out.face_sets == 0)
-    out.warnings.push_back(base::Status::failure({}, "no IndexedFaceSet with points: the model is empty"));
   return ConvertStatus::kOk;
+}
+
+base::Status read_vrml_text(const std::string& path, std::string& text, bool& cut) {
+  std::vector<uint8_t> bytes;
+  if (!base::read_file(path, bytes)) return base::unreadable_file(path);
+  base::Status s = vrml_text_from_bytes(bytes, text, cut);
+  s.file = s.ok() ? std::string() : path;
+  return s;
 }
 
 int import_vrml(const std::string& wrl_path, int mode, ImportState& state, ImportSummary* summary,
@@ -269,6 +449,13 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
       sum.error = base::unreadable_file(wrl_path);
       return -1;
     }
+    std::string inflated;
+    std::string_view text;
+    bool cut = false;
+    if (base::Status bad = vrml_text_view(bytes, inflated, text, cut); !bad.ok()) {
+      bad.file = wrl_path;
+      return told(kMessageWrongInput, bad, bad.to_text());
+    }
     const std::string tri = tri_path.empty() ? base::change_extension(wrl_path, "tri") : tri_path;
     sum.tri_path = tri;
     std::error_code ec;
@@ -282,10 +469,18 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
       }
     }
     ConvertedModel converted;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const ConvertStatus status = convert_vrml(text, mode, converted);
+    VrmlOptions options;
+    options.path = wrl_path;
+    options.read_inline = [](const std::string& path, std::string& inline_text) {
+      bool inline_cut = false;
+      return read_vrml_text(path, inline_text, inline_cut);
+    };
+    const ConvertStatus status = convert_vrml(text, mode, converted, options);
+    if (cut)
+      sum.warnings.push_back(
+          base::Status::failure(wrl_path, "the compressed data ends early; what came before is read").to_text());
     for (base::Status& w : converted.warnings) {
-      w.file = wrl_path;
+      if (w.file.empty()) w.file = wrl_path;
       sum.warnings.push_back(w.to_text());
     }
     if (status == ConvertStatus::kVrml1) {
@@ -294,8 +489,12 @@ int import_vrml(const std::string& wrl_path, int mode, ImportState& state, Impor
       return told(kMessageWrongInput, why, why.to_text());
     }
     if (status == ConvertStatus::kTooLarge) {
-      converted.too_large.file = wrl_path;
+      if (converted.too_large.file.empty()) converted.too_large.file = wrl_path;
       return told(kMessageOverLimit, converted.too_large, {});
+    }
+    if (status == ConvertStatus::kEmpty) {
+      const base::Status why = base::Status::failure(wrl_path, "no triangles to import: " + converted.empty_reason);
+      return told(kMessageWrongInput, why, why.to_text());
     }
     // The old model's store belongs to the triangles being replaced. It goes once the
     // new model's bytes are all written, just before they replace the old model, so a

@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "import/import_state.h"
+#include "import/vrml_reader.h"
 
 namespace import {
 
@@ -21,7 +22,7 @@ inline constexpr int kMaxFaceIndices = 30;
 // Vertices of the first coordinate chunk that decide the coordinate scale.
 inline constexpr int kScaleChunkVertices = 300;
 
-enum class ConvertStatus { kOk, kVrml1, kTooLarge };
+enum class ConvertStatus { kOk, kVrml1, kTooLarge, kEmpty };
 
 // The model an import produces, before it is written.
 struct ConvertedModel {
@@ -31,12 +32,21 @@ struct ConvertedModel {
   std::vector<ColourBlock> colours;
   std::vector<base::Status> warnings;  // what the reader stepped over, with line and column
   base::Status too_large;              // with kTooLarge: which limit, and the face set that crossed it
+  std::string empty_reason;            // with kEmpty: why the text gave no triangles
   double coordinate_scale = 1.0;    // the power of ten the coordinates were divided by
   int face_sets = 0;                // IndexedFaceSets with points that were read
 };
 
 // Converts VRML text in import mode 1-4 (texture and colour blocks only in 3 and 4).
-ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out);
+// kEmpty when no triangle came out (empty_reason says why). options name the
+// file, so Inline nodes can be followed.
+ConvertStatus convert_vrml(std::string_view text, int mode, ConvertedModel& out,
+                           const VrmlOptions& options = {});
+
+// Reads a VRML file's text as the importer does: gzip inflated, a UTF-8
+// byte-order mark dropped, UTF-16 and binary data refused. cut is set when a
+// compressed file ends early.
+base::Status read_vrml_text(const std::string& path, std::string& text, bool& cut);
 
 // Moves the mesh to its vertex mean and scales it to a largest extent of 5 when
 // that extent is 5 or more or below 1 (a model without extent stays as it is).
@@ -66,7 +76,8 @@ struct ImportSummary {
 // temporary file, so a failed import leaves nothing half written), replaces an
 // existing model after message 59 (Cancel keeps it and still succeeds), and fills
 // state for the texture pass. Returns 0, or -1 when no model was written (an
-// unreadable file, message 138 for a VRML 1.0 file, message 123 for a model over
+// unreadable file, message 138 for a VRML 1.0 file, for text that is not VRML
+// (UTF-16, binary, damaged gzip) and for a file that gives no triangles, message 123 for a model over
 // the limits, message 46 when memory runs short, or a write that failed: the old
 // model then keeps its store); summary->error then says why.
 // tri_path, when given, names the model file instead of base.tri beside the .wrl.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -105,7 +107,9 @@ TEST(VrmlReader, CommasStringsAndCommentsAreKeptApart) {
   EXPECT_EQ(c.faces[0], (std::vector<double>{0, 1, 2, -1}));
 }
 
-TEST(VrmlReader, ProtoExternProtoScriptRouteAndUnknownNodesAreSkippedWhole) {
+// EXTERNPROTO, Script, ROUTE and unknown nodes are stepped over whole; a PROTO
+// instance gives its body's first node (here the shape at 9 9 9).
+TEST(VrmlReader, ExternProtoScriptRouteAndUnknownNodesAreSkippedWhole) {
   const Captured c = read(
       "#VRML V2.0 utf8\n"
       "PROTO P [ field SFNode n NULL ] { " + shape_at("9 9 9") + " }\n"
@@ -113,10 +117,52 @@ TEST(VrmlReader, ProtoExternProtoScriptRouteAndUnknownNodesAreSkippedWhole) {
       "DEF T Script { url \"vrmlscript: function f() { if (a) { b = '}'; } }\" "
       "field SFNode n USE X eventIn SFTime t }\n"
       "P { n " + shape_at("8 8 8") + " }\n"
+      "E { x 1 }\n"
       "Unknown { children [ " + shape_at("7 7 7") + " ] }\n"
       "ROUTE T.a TO T.b\n" + shape_at("1 2 3"));
-  ASSERT_EQ(c.points.size(), 1u);
-  expect_point(c.points[0], 1, 2, 3);
+  ASSERT_EQ(c.points.size(), 2u);
+  expect_point(c.points[0], 9, 9, 9);
+  expect_point(c.points[1], 1, 2, 3);
+}
+
+// PROTO instances: IS fields take the instance's value or the interface
+// default, nested PROTOs pass their fields through, DEF/USE of an instance
+// repeats it, and only the body's first node is placed.
+TEST(VrmlReader, ProtoInstancesFillTheirIsFields) {
+  const std::string protos =
+      "#VRML V2.0 utf8\n"
+      "PROTO Dot [ field SFVec3f at 1 2 3 exposedField MFNode more [ ] eventIn SFBool go ] {\n"
+      "  Transform { translation IS at children [ " + shape_at("0 0 0") + " Group { children IS more } ] }\n"
+      "  " + shape_at("5 5 5") + "\n"  // not the first node: never placed
+      "}\n"
+      "PROTO Pair [ field SFVec3f left -1 0 0 field SFFloat unused 0 ] {\n"
+      "  Group { children [ Dot { at IS left } Dot { at 0 7 0 } ] }\n"
+      "}\n";
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::vector<std::array<float, 3>> points;
+  };
+  const Case cases[] = {
+      {"default value", "Dot { }", {{1, 2, 3}}},
+      {"instance value", "Dot { at 4 0 0 }", {{4, 0, 0}}},
+      {"nodes through IS", "Dot { at 0 0 0 more [ Transform { translation 0 1 0 children " + shape_at("0 0 0") + " } ] }",
+       {{0, 0, 0}, {0, 1, 0}}},
+      {"nested with default", "Pair { }", {{-1, 0, 0}, {0, 7, 0}}},
+      {"nested with value", "Pair { left 3 3 3 }", {{3, 3, 3}, {0, 7, 0}}},
+      {"DEF and USE of an instance", "DEF D Dot { at 2 0 0 } Transform { translation 0 0 1 children USE D }",
+       {{2, 0, 0}, {2, 0, 1}}},
+      {"DEF names inside a body stay there", "DEF S " + shape_at("1 1 1") + " PROTO Q [ ] { DEF S " + shape_at("2 2 2") +
+                                             " } Q { } Transform { children USE S }", {{1, 1, 1}, {2, 2, 2}, {1, 1, 1}}},
+      {"instance as geometry", "PROTO Tri [ ] { IndexedFaceSet { coord Coordinate { point [ 6 6 6 ] } } }\n"
+                               "Shape { geometry Tri { } }", {{6, 6, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Captured got = read(protos + c.scene);
+    ASSERT_EQ(got.points.size(), c.points.size());
+    for (size_t i = 0; i < c.points.size(); ++i) expect_point(got.points[i], c.points[i][0], c.points[i][1], c.points[i][2]);
+  }
 }
 
 TEST(VrmlReader, MaterialAndTextureComeFromTheEnclosingAppearance) {
@@ -140,14 +186,32 @@ TEST(VrmlReader, MaterialAndTextureComeFromTheEnclosingAppearance) {
   EXPECT_EQ(c.sets[2].texture_url, "");
 }
 
-TEST(VrmlReader, ShapesWithoutFaceSetsGiveNothing) {
-  const Captured c = read(
-      "#VRML V2.0 utf8\n"
-      "Shape { geometry Box { size 1 1 1 } } Shape { geometry Sphere { } }\n"
-      "Shape { geometry Extrusion { crossSection [ 0 0, 1 0, 1 1 ] spine [ 0 0 0, 0 1 0 ] } }\n"
-      "Shape { geometry Text { string \"hi\" } }\n"
-      "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 1 1 ] } coordIndex [ 0 1 -1 ] } }");
-  EXPECT_TRUE(c.points.empty());
+TEST(VrmlReader, TextLinesAndPointsGiveNothing) {
+  std::vector<base::Status> warnings;
+  VrmlReport report;
+  int sets = 0;
+  read_vrml("#VRML V2.0 utf8\n"
+            "Shape { geometry Text { string \"hi\" } }\n"
+            "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0, 1 1 1, 2 0 0 ] } } }\n"
+            "Shape { geometry IndexedLineSet { coord Coordinate { point [ 0 0 0, 1 1 1 ] } coordIndex [ 0 1 -1 ] } }",
+            [&](const FaceSet&) { return ++sets > 0; }, warnings, {}, &report);
+  EXPECT_EQ(sets, 0);
+  EXPECT_EQ(report.skipped, (std::vector<std::string>{"Text", "PointSet", "IndexedLineSet"}));
+}
+
+// Primitives come through as generated faces in the shape's place.
+TEST(VrmlReader, PrimitivesArePlacedLikeFaceSets) {
+  const Captured c = read("#VRML V2.0 utf8\nTransform { translation 10 0 0 children [ "
+                          "Shape { geometry Box { size 2 4 6 } } ] }");
+  ASSERT_EQ(c.points.size(), 1u);
+  float lo = 1e9f, hi = -1e9f;
+  for (size_t i = 0; i < c.points[0].size(); i += 3) {
+    lo = std::min(lo, c.points[0][i]);
+    hi = std::max(hi, c.points[0][i]);
+  }
+  EXPECT_FLOAT_EQ(lo, 9.0f);
+  EXPECT_FLOAT_EQ(hi, 11.0f);
+  EXPECT_EQ(std::count(c.faces[0].begin(), c.faces[0].end(), -1.0), 6);
 }
 
 TEST(VrmlReader, WarningsSayTheLineAndColumnWhereTheReaderSteppedOver) {
@@ -203,6 +267,40 @@ TEST(VrmlReader, DeepNestingAndExponentialUseStayBounded) {
   read(chain + "] }\nGroup { children USE G19999 }");
   read(std::string(100000, '{') + std::string(3, '['));
   read("DEF DEF DEF USE USE \"unterminated");
+}
+
+// PROTOs that each hold two instances of the one before, passing a field down
+// through IS, would make 2^40 copies: the copying stops at a bound.
+TEST(VrmlReader, ExponentialProtoInstancesStayBounded) {
+  std::string text = "#VRML V2.0 utf8\nPROTO P0 [ field SFVec3f t 0 0 0 ] { Transform { translation IS t children " +
+                     shape_at("0 0 0") + " } }\n";
+  for (int i = 1; i <= 40; ++i) {
+    const std::string prev = "P" + std::to_string(i - 1);
+    text += "PROTO P" + std::to_string(i) + " [ field SFVec3f t 0 0 0 ] { Group { children [ " + prev +
+            " { t IS t } " + prev + " { t IS t } ] } }\n";
+  }
+  text += "P40 { t 1 0 0 }";
+  std::vector<base::Status> warnings;
+  long sets = 0;
+  read_vrml(text, [&](const FaceSet&) { return ++sets > 0; }, warnings);
+  EXPECT_LT(sets, 1L << 23);
+  bool warned = false;
+  for (const base::Status& w : warnings) warned = warned || w.what.find("too large") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+// 100,000 nested Transforms keep their geometry: each moves it by 0.001.
+TEST(VrmlReader, DeepNestingKeepsTheGeometry) {
+  const int levels = 100000;
+  std::string text = "#VRML V2.0 utf8\n";
+  text.reserve(size_t(levels) * 60);
+  for (int i = 0; i < levels; ++i) text += "Transform { translation 0.001 0 0 children [\n";
+  text += shape_at("0 0 0");
+  for (int i = 0; i < levels; ++i) text += " ] }";
+  std::vector<base::Status> warnings;
+  const Captured c = read(text);
+  ASSERT_EQ(c.points.size(), 1u);
+  EXPECT_NEAR(c.points[0][0], 100.0f, 1e-2);
 }
 
 }  // namespace

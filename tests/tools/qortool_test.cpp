@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/testdata.h"
 #include "tool_registry.h"
 
 namespace {
@@ -250,6 +251,99 @@ TEST(Qortool, InfoListsDepthPolygonsAndSaysWhatIsWrongWithADamagedFile) {
   EXPECT_EQ(o.value("saved").toObject().value("width").toDouble(), 640);
   EXPECT_TRUE(o.value("list").toArray()[0].toObject().value("closed").toBool());
   EXPECT_EQ(o.value("list").toArray()[1].toObject().value("vertices").toArray()[2].toArray()[2].toDouble(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t fnv1a(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// Plain mesh files (IndexedFaceSets and materials, no PROTO, primitive, Inline
+// or Color node) import to exactly the bytes they gave before the importer
+// read those nodes: model file, store index and store data, in every mode. The
+// digests were taken from that importer. The store holds the texture path,
+// which starts with the output folder, so the folders are named as they were then.
+TEST(Qortool, MeshFilesImportToTheSameBytesAsBefore) {
+  QOR_SKIP_WITHOUT_TESTDATA();
+  struct Case {
+    const char* file;
+    int mode;
+    uint64_t tri, gea, geb;
+  };
+  const Case cases[] = {
+      {"R_01005_0402Metric.wrl", 1, 0x8c0fd9b165049e99ull, 0x3c161e32f31c2931ull, 0xf2c5abfa6b02f9f1ull},
+      {"creaseAngle.wrl", 1, 0x0f905e8e9080f733ull, 0x7a42d1fa7e46089eull, 0x08a0da9eb3b5728eull},
+      {"crystal.wrl", 1, 0x9743abd737824820ull, 0xaee374eb5fff1f3cull, 0x4876b83962a522afull},
+      {"groundPlane.wrl", 1, 0x7c604af3ed31bd66ull, 0x9fb9a381e24b3d64ull, 0x32d0ef79389d26bcull},
+      {"meshWithTexture.wrl", 1, 0xb6511a06fd467fd9ull, 0xaee374eb5fff1f3cull, 0xb48eae8c187304f5ull},
+      {"pixelTexture.wrl", 1, 0xa88778d1c36d5bacull, 0xc19eddaf1201b99full, 0xa4d24adad1216d29ull},
+      {"crate.wrl", 1, 0x7c28ddb168187a98ull, 0x9fb9a381e24b3d64ull, 0xba0e6b7cf20e04ecull},
+      {"house.wrl", 1, 0x460ef7274f1f2420ull, 0x3967fad96b467052ull, 0x8f854fc986b1a376ull},
+      {"R_01005_0402Metric.wrl", 2, 0x8c0fd9b165049e99ull, 0x3c161e32f31c2931ull, 0x6988932396c45ea5ull},
+      {"creaseAngle.wrl", 2, 0x0f905e8e9080f733ull, 0x7a42d1fa7e46089eull, 0x08a0da9eb3b5728eull},
+      {"crystal.wrl", 2, 0x9743abd737824820ull, 0xaee374eb5fff1f3cull, 0x4876b83962a522afull},
+      {"groundPlane.wrl", 2, 0x7c604af3ed31bd66ull, 0x9fb9a381e24b3d64ull, 0x5f7e4fbc60f908e8ull},
+      {"meshWithTexture.wrl", 2, 0xb6511a06fd467fd9ull, 0xaee374eb5fff1f3cull, 0xb48eae8c187304f5ull},
+      {"pixelTexture.wrl", 2, 0xa88778d1c36d5bacull, 0xc19eddaf1201b99full, 0xa4d24adad1216d29ull},
+      {"crate.wrl", 2, 0x7c28ddb168187a98ull, 0x9fb9a381e24b3d64ull, 0x7ee1ece8d5bb5320ull},
+      {"house.wrl", 2, 0x460ef7274f1f2420ull, 0x3967fad96b467052ull, 0x74e06b722df87292ull},
+      {"R_01005_0402Metric.wrl", 3, 0x8c0fd9b165049e99ull, 0x204909c9f1f77158ull, 0x47ea60b9af6ce234ull},
+      {"creaseAngle.wrl", 3, 0x0f905e8e9080f733ull, 0x3ef0bdaabd337e03ull, 0x85a1bdb4e8309df3ull},
+      {"crystal.wrl", 3, 0x9743abd737824820ull, 0x6f395f6974991c69ull, 0xd5d6c104793820efull},
+      {"groundPlane.wrl", 3, 0x7c604af3ed31bd66ull, 0xa397d3e31c53a5e5ull, 0x22b3039b34c68b3bull},
+      {"meshWithTexture.wrl", 3, 0xb6511a06fd467fd9ull, 0x9f164f44c8343070ull, 0x8dbec6e77d6ec059ull},
+      {"pixelTexture.wrl", 3, 0xa88778d1c36d5bacull, 0x84727293ada2b238ull, 0xea37653975a91252ull},
+      {"crate.wrl", 3, 0x7c28ddb168187a98ull, 0xaa062254602a361cull, 0x00ec5b99c4c6c494ull},
+      {"house.wrl", 3, 0x460ef7274f1f2420ull, 0x5367ebe0d26e4e91ull, 0xcac739adc3b4dad4ull},
+      {"R_01005_0402Metric.wrl", 4, 0x8c0fd9b165049e99ull, 0x204909c9f1f77158ull, 0xaf74fad077ba22b2ull},
+      {"creaseAngle.wrl", 4, 0x0f905e8e9080f733ull, 0x3ef0bdaabd337e03ull, 0x85a1bdb4e8309df3ull},
+      {"crystal.wrl", 4, 0x9743abd737824820ull, 0x6f395f6974991c69ull, 0xd5d6c104793820efull},
+      {"groundPlane.wrl", 4, 0x7c604af3ed31bd66ull, 0xa397d3e31c53a5e5ull, 0x8530e7dbbb76cc83ull},
+      {"meshWithTexture.wrl", 4, 0xb6511a06fd467fd9ull, 0x9f164f44c8343070ull, 0x8dbec6e77d6ec059ull},
+      {"pixelTexture.wrl", 4, 0xa88778d1c36d5bacull, 0x84727293ada2b238ull, 0xea37653975a91252ull},
+      {"crate.wrl", 4, 0x7c28ddb168187a98ull, 0xaa062254602a361cull, 0xce64274c8ee34fe9ull},
+      {"house.wrl", 4, 0x460ef7274f1f2420ull, 0x5367ebe0d26e4e91ull, 0x51008d2c0d1d3d16ull},
+  };
+  const fs::path dir = fresh_folder("same-bytes");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode));
+    const bool sample = std::string(c.file) == "crate.wrl" || std::string(c.file) == "house.wrl";
+    const std::string wrl = sample ? std::string(QOR_SOURCE_DIR) + "/samples/" + c.file
+                                   : std::string(QOR_TESTDATA_DIR) + "/vrml/" + c.file;
+    const std::string out = "out" + std::to_string(c.mode);
+    fs::create_directories(dir / out);
+    const ToolRun r = run_qortool({"import", wrl, "--mode", std::to_string(c.mode), "--out", out}, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const fs::path base = dir / out / fs::path(c.file).stem();
+    EXPECT_EQ(fnv1a(read_all(fs::path(base).replace_extension(".tri"))), c.tri);
+    EXPECT_EQ(fnv1a(read_all(fs::path(base).replace_extension(".gea"))), c.gea);
+    EXPECT_EQ(fnv1a(read_all(fs::path(base).replace_extension(".geb"))), c.geb);
+    for (const char* ext : {".tri", ".gea", ".geb"}) fs::remove(fs::path(base).replace_extension(ext));
+  }
+  fs::remove_all(dir);
+}
+
+// A file that gives no triangle is refused: exit 1, "ok": false, the reason in
+// the JSON, and no model written.
+TEST(Qortool, ImportRefusesAFileWithoutTriangles) {
+  const fs::path dir = fresh_folder("no-triangles");
+  write_bytes(dir / "lines.wrl", "#VRML V2.0 utf8\nShape { geometry IndexedLineSet { coord Coordinate { "
+                                 "point [ 0 0 0, 1 1 1 ] } coordIndex [ 0 1 -1 ] } }\n");
+  const ToolRun r = run_qortool({"import", "lines.wrl"}, dir);
+  EXPECT_EQ(r.exit_code, 1);
+  QJsonParseError e;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &e);
+  ASSERT_EQ(e.error, QJsonParseError::NoError) << r.out;
+  EXPECT_FALSE(doc.object()["ok"].toBool());
+  EXPECT_NE(doc.object()["error"].toString().toStdString().find("IndexedLineSet give no faces"), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir / "lines.tri"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
