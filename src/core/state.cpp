@@ -38,3 +38,7 @@ CommandsState& own_state() { return core::writable_state().commands; }
 namespace background {
 BackgroundState& own_state() { return core::writable_state().background; }
 }  // namespace background
+
+namespace motion {
+MotionState& own_state() { return core::writable_state().motion; }
+}  // namespace motion

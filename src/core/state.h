@@ -14,6 +14,7 @@
 #include "commands/commands_state.h"
 #include "render/view_state.h"
 #include "models/models_state.h"
+#include "motion/motion_state.h"
 #include "shell/shell_state.h"
 #include "ui/batch_state.h"
 #include "ui/ui_state.h"
@@ -28,6 +29,7 @@ struct State {
   render::ViewState view;
   commands::CommandsState commands;
   background::BackgroundState background;
+  motion::MotionState motion;
 };
 
 // The process-wide record, to read.
