@@ -583,15 +583,9 @@ int load_motion(int record) {
   if (d.view.frame_count >= 1 && d.view.frame_count < 1e6f) m.frame_count = int(d.view.frame_count);
   // The points follow the model window's size: a window of another size sees
   // the same picture features at scaled positions.
-  const int w = ui::drawing_width() - 4, h = ui::drawing_height() - 4;
-  const double sx = d.view.width > 0 && w > 0 ? w / double(d.view.width) : 1.0;
-  const double sy = d.view.height > 0 && h > 0 ? h / double(d.view.height) : 1.0;
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
   m.point_floats = int(d.screen.size());
-  for (size_t i = 0; i < d.screen.size(); i += 3) {
-    m.screen[i] = float(d.screen[i] * sx);
-    m.screen[i + 1] = float(d.screen[i + 1] * sy);
-    m.screen[i + 2] = d.screen[i + 2];
-  }
+  std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
   m.keys = d.keys;
   // The model is shown at the size the motion was made: the pixel unit becomes the saved one.
   const double c = pixel_unit_for(view().model_scale, ui::drawing_width());

@@ -210,6 +210,15 @@ int read_motion(store::RecordStore& st, int record, int mode, MotionData& out) {
   return curve_kind;
 }
 
+void rescale_points(std::span<float> screen, const MotionView& saved, int width, int height) {
+  const double sx = saved.width > 0 && width > 0 ? width / double(saved.width) : 1.0;
+  const double sy = saved.height > 0 && height > 0 ? height / double(saved.height) : 1.0;
+  for (size_t i = 0; i + 2 < screen.size(); i += 3) {
+    screen[i] = float(screen[i] * sx);
+    screen[i + 1] = float(screen[i + 1] * sy);
+  }
+}
+
 std::vector<int> list_motions(store::RecordStore& st) {
   std::vector<int> out;
   if (!st.is_open()) return out;

@@ -88,6 +88,11 @@ int update_motion(store::RecordStore& st, int record, const MotionData& m, int m
 // negative store code / -1 when the record is no usable motion.
 int read_motion(store::RecordStore& st, int record, int mode, MotionData& out);
 
+// Rescales screen points (x, y, depth per point) saved in a model window of the
+// view's width and height to one of width x height pixels; a saved or current
+// size of 0 or less (or not a number) leaves that axis as it is.
+void rescale_points(std::span<float> screen, const MotionView& saved, int width, int height);
+
 // Live motion records (kind 3), in record-number order.
 std::vector<int> list_motions(store::RecordStore& st);
 

@@ -12,6 +12,8 @@ namespace {
 constexpr double kTilt = 0.0872664626;  // 5 degrees
 constexpr double kDepthSlope = 0.0099;
 constexpr double kStep = 0.01;
+// Visual lengths below this (model units) count as none.
+constexpr double kNoLength = 1e-9;
 
 Vec model_to_view_axes(const ViewFrame& v, const Vec& a) {
   const auto& r = v.rotation;
@@ -74,6 +76,17 @@ bool basis(const Vec& primary, const Vec& secondary, Vec out[3]) {
   }
   out[1] = cross(out[2], out[0]);
   return true;
+}
+
+// Whether a point parameter of a spline lies strictly inside (a, b): the speed
+// along the curve jumps there, so a step across it is measured in sub-steps.
+bool knot_inside(std::span<const float> curve, double a, double b) {
+  const int n = spline_points(curve);
+  for (int i = 1; i + 1 < n; ++i) {
+    const double t = curve[size_t(4 + i)];
+    if (t > a && t < b) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -148,7 +161,7 @@ void build_arc_table(std::span<const float> curve, const ViewFrame& v, ArcTable&
     const double lens = length(prev.d) * length(c.d);
     const double cosine = lens > 0 ? dot(prev.d, c.d) / lens : 1;
     double seg = 0;
-    if (r >= 0.7 && r <= 1.5 && cosine >= 0.9) {
+    if (r >= 0.7 && r <= 1.5 && cosine >= 0.9 && !knot_inside(curve, t - kStep, t)) {
       seg = length(sub(c.p, prev.p));
     } else {
       CurvePoint a = prev;
@@ -163,7 +176,8 @@ void build_arc_table(std::span<const float> curve, const ViewFrame& v, ArcTable&
     prev = c;
   }
   const double total = table.s[kArcSteps];
-  table.flat = !(total > 0) || !std::isfinite(total);
+  // Rounding leaves a curve of one spot a few 1e-16 long: that is no length.
+  table.flat = !(total > kNoLength) || !std::isfinite(total);
   if (!table.flat) {
     for (int k = 1; k <= kArcSteps; ++k) table.s[size_t(k)] /= total;
   }
@@ -184,7 +198,7 @@ double arc_lookup(const ArcTable& table, std::span<const float> curve, double x)
   const double f = ds > 0 ? std::clamp((x - table.s[size_t(k - 1)]) / ds, 0.0, 1.0) : 0.0;
   const double vp = table.v[size_t(k - 1)];
   const double r = vp > 0 ? table.v[size_t(k)] / vp : 1;
-  if (r >= 0.7 && r <= 1.5) return std::clamp(t0 + f * kStep, 0.0, 1.0);
+  if (r >= 0.7 && r <= 1.5 && !knot_inside(curve, t0, t0 + kStep)) return std::clamp(t0 + f * kStep, 0.0, 1.0);
   // The speed changes sharply inside this step: find where the chords reach the share.
   double q[11] = {0};
   CurvePoint a;
@@ -197,27 +211,13 @@ double arc_lookup(const ArcTable& table, std::span<const float> curve, double x)
   }
   if (!(q[10] > 0)) return std::clamp(t0 + f * kStep, 0.0, 1.0);
   for (double& qj : q) qj /= q[10];
-  double t = 0;
-  if (r > 1) {
-    int j = 11;
-    for (int i = 1; i <= 10; ++i) {
-      if (q[i] > 0.15) {
-        j = i;
-        break;
-      }
-    }
-    t = t0 + kStep * ((10 - j) * f + j) * 0.1;
-  } else {
-    int j = 11;
-    for (int i = 1; i <= 10; ++i) {
-      if (q[i] > 0.9) {
-        j = i;
-        break;
-      }
-    }
-    t = t0 + kStep * (j - 1) * f * 0.1;
-  }
-  return std::clamp(t, 0.0, 1.0);
+  // The parameter at which the chords reach the share f of this step: the step's
+  // ends stay its ends, so the pace has no jump where the table changes rule.
+  int j = 1;
+  while (j < 10 && q[j] < f) ++j;
+  const double dq = q[j] - q[j - 1];
+  const double within = dq > 0 ? std::clamp((f - q[j - 1]) / dq, 0.0, 1.0) : 0.0;
+  return std::clamp(t0 + 0.001 * (j - 1 + within), 0.0, 1.0);
 }
 
 int key_count(std::span<const float> keys) {
