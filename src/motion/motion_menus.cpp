@@ -377,6 +377,19 @@ void set_point_depth() {
   }
 }
 
+// Moves the model to the path start: the pan offset takes P(0), so the path,
+// recomputed from its screen points, begins at the model origin and stays where
+// it is on the screen.
+void move_to_path_start() {
+  MotionState& m = ms();
+  CurvePoint c;
+  if (!has_curve() || !evaluate(m.curve, 0, c)) return;
+  if (length(c.p) < 1e-6) return;
+  const auto& pan = view().pan;
+  render::set_pan({float(pan[0] + c.p[0]), float(pan[1] + c.p[1]), float(pan[2] + c.p[2])});
+  refit_working_path();
+}
+
 // --- Orientation ---
 
 bool align_to_path(bool quiet) {
@@ -408,6 +421,7 @@ bool align_to_path(bool quiet) {
   }
   render::set_rotation(r);
   refit_working_path();
+  move_to_path_start();
   m.aligned = true;
   return true;
 }
@@ -484,6 +498,7 @@ int show_motion(int first_frame) {
     show_message(kMsgNoMotion);
     return 0;
   }
+  move_to_path_start();
   FrameGuard guard;
   const ViewFrame v = current_view_frame();
   const PlacementView pv{v, guard.base_scale()};

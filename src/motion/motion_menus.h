@@ -91,6 +91,9 @@ int load_motion(int record);
 // The record picker over motion records; the chosen record or -1.
 int pick_motion(const std::string& title, const std::vector<int>& records);
 
+// Moves the model to the path start (pan offset += P(0)); the path keeps its place on the screen.
+void move_to_path_start();
+
 // Re-fits the working curve from the screen points (world points recomputed).
 int refit_working_path();
 
