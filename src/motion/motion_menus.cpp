@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "background/background.h"
+#include "background/depth_polygons.h"
 #include "base/notify.h"
 #include "base/number_text.h"
 #include "core/state.h"
@@ -131,14 +132,15 @@ bool travel_view(std::array<float, 16>& out) {
   return st->read_sub_records(model::kModelRecord, model::kTravelKey, std::span<float>(out)) >= 12;
 }
 
-// Asks for a positive whole frame count; false when the answer was refused.
+// Asks for a whole frame count of at least 1; a refused answer is asked again.
 bool ask_frame_count() {
-  std::string text = base::number_text(float(ms().frame_count));
   float value = 0;
-  ui::value_entry("Frame Count", text, 1, std::span<float>(&value, 1), int(text.size()), {});
-  if (!(value >= 1) || value > 1e6f) {
+  for (;;) {
+    std::string text = base::number_text(float(ms().frame_count));
+    ui::value_entry("Frame Count", text, 1, std::span<float>(&value, 1), int(text.size()), {});
+    if (value >= 1 && value <= 1e6f) break;
     show_message(value <= 0 ? kMsgNotPositive : base::kMessageWrongInput);
-    return false;
+    if (ui::batch_playing() && core::state().batch.playback_stopped) return false;
   }
   const int n = int(value);
   if (n != ms().frame_count) ms().modified = true;
@@ -388,6 +390,7 @@ void move_to_path_start() {
   const auto& pan = view().pan;
   render::set_pan({float(pan[0] + c.p[0]), float(pan[1] + c.p[1]), float(pan[2] + c.p[2])});
   refit_working_path();
+  if (background::depth_polygon_lists_exist()) background::reproject_depth_polygons();
 }
 
 // --- Orientation ---
@@ -464,7 +467,7 @@ int travel_direction() {
 }
 
 int model_orientation_menu() {
-  if (ui::batch_playing()) {
+  if (ui::batch_playing() || ui::batch_recording()) {
     show_message(kMsgBatchDisabled);
     return ms().record;
   }
@@ -608,6 +611,18 @@ int load_motion(int record) {
   if (c > 0 && s > 0 && std::isfinite(s)) {
     render::set_model_scale(float(view().model_scale * c / s));
     ui::set_pixel_unit(float(s));
+  }
+  // The motion's copy of the depth polygons, scaled to this window like its points.
+  if (!d.polygons_screen.empty()) {
+    background::allocate_depth_polygons();
+    std::vector<float> screen = d.polygons_screen;
+    for (size_t at = 0; at < screen.size() && screen[at] > 0;) {
+      const size_t n = size_t(screen[at]);
+      rescale_points(std::span<float>(screen).subspan(at + 1, n), d.view, ui::drawing_width() - 4,
+                     ui::drawing_height() - 4);
+      at += n + 1;
+    }
+    background::set_screen_list(screen);
   }
   const int fitted = refit_working_path();
   m.modified = m.points_changed = false;
