@@ -14,6 +14,7 @@
 #include "model/model_state.h"
 #include "models/open_flow.h"
 #include "motion/motion_hooks.h"
+#include "motion/path_ops.h"
 #include "motion/motion_state.h"
 #include "motion/motion_store.h"
 #include "motion/placement.h"
@@ -587,10 +588,13 @@ int load_motion(int record) {
   MotionData d;
   const int kind = read_motion(*st, record, kLoadAll, d);
   if (kind != kCurveSpline) return -1;
+  // The motion's picture, with the frame fitted to it as when the motion was made
+  // (a missing picture says so with its name and message 40; the motion still loads).
   if (!d.background.empty() &&
-      background::open_background(background::kOpenWithoutFrameFit, background::kFitClientRect, d.background) !=
+      background::open_background(background::kOpenForCaller, background::kFitClientRect, d.background) ==
           background::kOpened) {
-    ui::status_text("File address: " + d.background, ui::kStatusBand);
+    ui::pump_until_fitted();
+    ui::model_window_size_check();
   }
   clear_working_motion();
   m.record = record;
@@ -757,6 +761,7 @@ int create_path() {
           redraw();
         }
         break;
+      case 6: extend_path(); break;
       case 9:
         m.point_floats = 0;
         m.curve[0] = kNoCurve;
@@ -828,7 +833,7 @@ int motion_editor(int record) {
         break;
       case 3:
         if (m.record < 0) show_message(has_curve() ? kMsgMustSaveFirst : kMsgSelectMotionFirst);
-        else show_message(kMsgFuture);
+        else edit_path();
         break;
       case 5:
         if (!has_curve()) show_message(kMsgNoMotion);
@@ -852,6 +857,157 @@ int motion_editor(int record) {
     }
   }
   m.editing = false;
+  return m.record;
+}
+
+int extend_path() {
+  MotionState& m = ms();
+  const float half = core::state().models.model.size / 2;
+  if (point_count() >= 2 && half > 0 && extend_ends(current_view_frame(), m.screen, m.point_floats, half)) {
+    m.points_changed = true;
+    refit_working_path();
+    redraw();
+    show_message(kMsgExtended);
+    return 1;
+  }
+  show_message(kMsgNotExtended);
+  return -1;
+}
+
+namespace {
+
+// After a change of the points: the curve re-fitted, the model turned to the new
+// path start with its stored travel direction, the path shown.
+void after_point_change() {
+  MotionState& m = ms();
+  m.points_changed = true;
+  refit_working_path();
+  show_model();
+  align_to_path(true);
+  hide_model();
+  redraw();
+}
+
+// Reads the stored path (load mode 1) back into the point arrays; false when there is none.
+bool reload_stored_path() {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  MotionData d;
+  if (m.record < 0 || !st || read_motion(*st, m.record, kLoadPath, d) != kCurveSpline) return false;
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
+  std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
+  m.point_floats = int(d.screen.size());
+  refit_working_path();
+  return true;
+}
+
+// The click loop of Add/Move Point (deleting false) and Delete Point (true).
+void point_loop(bool deleting) {
+  MotionState& m = ms();
+  const ViewFrame v = current_view_frame();
+  for (;;) {
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kAbort) return;
+    if (r == ui::kRedraw) {
+      redraw();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) return;
+    if (pt[0] >= v.width) {
+      if (item_at(pt[1]) == 6) {
+        restore_undo_copy();
+        after_point_change();
+      } else {
+        show_message(kMsgQuitEditFirst);
+      }
+      continue;
+    }
+    const auto c = pixel_to_screen(v, pt[0], pt[1]);
+    const int near = nearest_point(v, pt);
+    if (deleting) {
+      if (near < 0) {
+        if (show_message(kMsgSelectVertex) != platform::kIdOk) return;
+        continue;
+      }
+      // A path keeps two points at least, so it always has a curve.
+      if (point_count() > 2 && delete_point(m.screen, m.point_floats, near)) after_point_change();
+      continue;
+    }
+    if (near >= 0) {
+      float x = c[0], y = c[1];
+      if (point_count() == 2) {
+        const float* other = &m.screen[size_t(near == 0 ? 3 : 0)];
+        snap_two_point(other[0], other[1], x, y);
+      }
+      m.screen[3 * size_t(near)] = x;
+      m.screen[3 * size_t(near) + 1] = y;
+      after_point_change();
+      continue;
+    }
+    const int seg = insertion_segment(m.screen, point_count(), c[0], c[1]);
+    if (seg < 0) continue;
+    if (!insert_point(m.screen, m.point_floats, seg, c[0], c[1])) {
+      show_message(kMsgTooManyPoints);
+      continue;
+    }
+    after_point_change();
+  }
+}
+
+}  // namespace
+
+int edit_path() {
+  MotionState& m = ms();
+  {
+    const ViewFrame v = current_view_frame();
+    for (double t : {0.0, 1.0}) {
+      CurvePoint c;
+      if (!has_curve() || !evaluate(m.curve, t, c)) continue;
+      const Vec pan{view().pan[0], view().pan[1], view().pan[2]};
+      const Vec q = to_view(v, add(c.p, pan));
+      const auto px = screen_to_pixel(v, float(q[0]), float(q[1]));
+      if (px[0] < 0 || px[1] < 0 || px[0] > v.width || px[1] > v.height) {
+        show_message(kMsgOffScreen);
+        break;
+      }
+    }
+  }
+  take_undo_copy();
+  hide_model();
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kEditPathTitle, 12, kEditPathItems);
+    if (item < 0 || item == 12) break;
+    switch (item) {
+      case 1: point_loop(false); break;
+      case 2:
+        if (!has_curve()) {
+          show_message(kMsgNoPath);
+          break;
+        }
+        set_point_depth();
+        after_point_change();
+        break;
+      case 4: point_loop(true); break;
+      case 5:
+        show_model();
+        show_motion(-1);
+        hide_model();
+        redraw();
+        break;
+      case 6:
+      case 10:
+        if (!reload_stored_path()) show_message(kMsgSelectMotionFirst);
+        redraw();
+        break;
+      case 7: extend_path(); break;
+      case 11: save_motion(kModeAll); break;
+      default: show_message(kMsgFuture); break;
+    }
+  }
+  show_model();
+  redraw();
   return m.record;
 }
 

@@ -36,6 +36,13 @@ inline constexpr const char* kCreatePathItems =
     "in depth value\\ Press enter Key\\ Right click to finish\n 3 Make path lie\\ on a plane*\\ Along Eye "
     "direction\n 4 Make path closed\n 5 Undo\n 6 Extend Path off\\ the Screen\n 7 Point Orientations\n 8 Show "
     "Motion\n 9 Remove Current\\ Path\n 10 Restore\n 11 Save\n 12 Previous Menu\n";
+inline constexpr const char* kEditPathTitle = "      Edit Path\n";
+inline constexpr const char* kEditPathItems =
+    "1 Add/Move Point*\\ Select a point. Left\\ click new location\\ Right click to finish\n 2  Set Point "
+    "Depth*\\ Select a point. Type\\ in a value. Press enter.\\ Right click to finish\n 3 Make path lie\\ on a "
+    "plane*\\ Along Eye direction\n 4 Delete Point*\\ Select any point\\ Right click to finish\n 5 Show "
+    "Motion\n 6 Undo\n 7 Extend Path off\\ the Screen\n 8 Point Orientations\n 9 Connect Paths\n 10 "
+    "Restore\n 11 Save Motion\n 12 Previous Menu\n";
 inline constexpr const char* kOrientationTitle = "         Model \\     Orientation\n";
 inline constexpr const char* kOrientationItems =
     "1 Travel Direction*\\ Define model travel\\ direction\n 2 Change size\n 3 Rotate Around*\\ the direction "
@@ -48,7 +55,8 @@ inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPress
                      kMsgSelectMotionFirst = 37, kMsgBackgroundMissing = 40, kMsgDepthRange = 44,
                      kMsgNoMotions = 64, kMsgTooManyPoints = 69, kMsgDeleteItem = 78, kMsgNotEnoughPoints = 81,
                      kMsgLargeGap = 82, kMsgBatchDisabled = 93, kMsgCannotEditRotation = 99,
-                     kMsgNotPositive = 132, kMsgMustSaveFirst = 147, kMsgTravelUndefined = 150;
+                     kMsgNotPositive = 132, kMsgMustSaveFirst = 147, kMsgTravelUndefined = 150,
+                     kMsgSelectVertex = 8, kMsgExtended = 85, kMsgNotExtended = 86, kMsgOffScreen = 148;
 
 // Main menu "Animations".
 int animations_menu(std::string& name);
@@ -61,6 +69,13 @@ int motion_editor(int record);
 
 // Create Path on the working motion.
 int create_path();
+
+// Edit Path on a stored motion: move, insert and delete points, depth, show,
+// undo, extend, restore, save. The record number at the end.
+int edit_path();
+
+// Extend Path off the Screen: message 85 or 86; 1 when an end moved, else -1.
+int extend_path();
 
 // The drawing loop in path mode: clicks append points until a right click; the floats in use.
 int draw_path();

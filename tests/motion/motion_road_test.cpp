@@ -163,4 +163,31 @@ TEST(MotionRoad, AMotionFromAnotherWindowSizeIsRescaled) {
   EXPECT_FLOAT_EQ(after.view.pixel_unit, before.view.pixel_unit);
 }
 
+// Edit Path on the reopened motion: a click between the first two points inserts
+// a point there, a click one pixel off the last point moves it there, and Save
+// Motion stores the five points.
+TEST(MotionRoad, EditPathInsertsAndMovesPoints) {
+  const std::string dir = folder_with_samples("motion-edit-path");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  const motion::MotionData before = stored_motion(dir);
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(3);  // Edit Motion, pick, Edit Path
+  b += choose(1) + click(170, 214) + click(kClicks[3][0] + 1, kClicks[3][1] + 1) + click(0, 0, 2);
+  b += choose(11) + choose(12) + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/edit.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/edit.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  const motion::MotionData after = stored_motion(dir);
+  ASSERT_EQ(after.screen.size(), 15u);
+  const float u = after.view.pixel_unit;
+  // The new second point lies at the click, with the mean depth of its neighbours.
+  EXPECT_NEAR((after.screen[3] - after.screen[0]) / u, 170 - kClicks[0][0], 0.01);
+  EXPECT_NEAR((after.screen[1] - after.screen[4]) / u, 214 - kClicks[0][1], 0.01);
+  EXPECT_FLOAT_EQ(after.screen[5], (before.screen[2] + before.screen[5]) / 2);
+  EXPECT_EQ(after.screen[11], before.screen[8]);  // the old third point keeps its depth
+  EXPECT_NEAR(after.screen[12] - before.screen[9], u, 1e-4);  // the last point moved one pixel
+}
+
 }  // namespace
