@@ -15,6 +15,7 @@
 #include "models/open_flow.h"
 #include "motion/motion_hooks.h"
 #include "motion/path_ops.h"
+#include "motion/key_ops.h"
 #include "motion/motion_state.h"
 #include "motion/motion_store.h"
 #include "motion/placement.h"
@@ -762,6 +763,17 @@ int create_path() {
         }
         break;
       case 6: extend_path(); break;
+      case 7:
+        if (!has_curve()) {
+          show_message(kMsgNoMotion);
+          break;
+        }
+        show_model();
+        if (!m.aligned) align_to_path();
+        point_orientations();
+        hide_model();
+        redraw();
+        break;
       case 9:
         m.point_floats = 0;
         m.curve[0] = kNoCurve;
@@ -852,6 +864,12 @@ int motion_editor(int record) {
         break;
       case 8:
         save_motion(kModeAll);
+        break;
+      case 20: point_orientations(); break;
+      case 21:
+        // Update Polygons: the picture's own polygon file read again.
+        if (background::background_named()) background::load_depth_polygons(core::state().background.file_name);
+        redraw();
         break;
       default: show_message(kMsgFuture); break;
     }
@@ -1002,11 +1020,229 @@ int edit_path() {
         redraw();
         break;
       case 7: extend_path(); break;
+      case 8:
+        show_model();
+        point_orientations();
+        hide_model();
+        redraw();
+        break;
       case 11: save_motion(kModeAll); break;
       default: show_message(kMsgFuture); break;
     }
   }
   show_model();
+  redraw();
+  return m.record;
+}
+
+namespace {
+
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+// Shows the model at curve parameter t with the given angle and scale (one
+// placed frame; the triangles are put back at once, the picture stays).
+void show_at(double t, double angle, int axis) {
+  MotionState& m = ms();
+  if (!has_curve()) return;
+  FrameGuard guard;
+  const ViewFrame v = current_view_frame();
+  const PlacementView pv{v, guard.base_scale()};
+  std::vector<float> no_keys{-1.0f};
+  const Placement p = place(m.curve, no_keys, reference_vector(m.curve, pv), pv, t, nullptr, true, {angle, axis});
+  const size_t n = size_t(std::max(0.0f, guard.triangles()[model::kNtIndex]));
+  rotate_triangles(guard.triangles(), n, p.m);
+  render::set_frame_placement(p.model_scale, p.pan_divisor, p.replay, p.saved_z);
+  render::scene_redraw(render::kRedrawColour);
+  draw_working_path();
+}
+
+// Marks every key's place on the curve.
+void mark_keys() {
+  const MotionState& m = ms();
+  for (int i = 0; i < key_count(m.keys); ++i) {
+    CurvePoint c;
+    if (!evaluate(m.curve, m.keys[size_t(3 + 3 * i)], c)) continue;
+    const float p[3] = {float(c.p[0]), float(c.p[1]), float(c.p[2])};
+    float q[3];
+    const auto& pan = view().pan;
+    for (size_t k = 0; k < 3; ++k) q[k] = p[k] + pan[k];
+    ui::projected_cross(q, ui::kPenRed);
+  }
+  platform::update_view();
+}
+
+// Asks for one number with a pre-set value; scale entries must be positive (asked again).
+double ask_value(const char* prompt, double preset, bool positive) {
+  for (;;) {
+    std::string text = base::number_text(float(preset));
+    float value = 0;
+    ui::value_entry(prompt, text, 1, std::span<float>(&value, 1), int(text.size()), {});
+    if (std::isfinite(value) && (!positive || value > 0)) return value;
+    show_message(positive ? kMsgNotPositive : base::kMessageWrongInput);
+    if (core::state().batch.playback_stopped) return preset;
+  }
+}
+
+// Saves the key list: a new motion is aligned and saved whole, a stored one gets entry 9.
+void save_keys() {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  if (m.record < 0 || !st) {
+    align_to_path(true);
+    save_motion(kModeAll);
+    return;
+  }
+  std::vector<float> words = m.keys;
+  if (key_count(words) == 0 && !(words.size() >= 3 && words[0] == 2)) words = {-1.0f};
+  const int32_t key[1] = {kKeyOrientation};
+  if (st->replace_sub_record(m.record, key, std::span<const float>(words)) < 0) {
+    ui::show_message(kMsgStoreNotOpen, st->last_error());
+    return;
+  }
+  m.modified = false;
+  show_message(kMsgDataSaved);
+}
+
+}  // namespace
+
+ui::EditingTable orientation_table(const std::vector<float>& keys) {
+  ui::EditingTable t;
+  t.title = "Orientation Editing Table";
+  t.headers = {"Point Parameter (0 - 1)", "Rotation Angle", "Scale Factor"};
+  auto text = [](double v) {
+    std::string s = base::number_text(float(v));
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  for (int i = 0; i < key_count(keys); ++i) {
+    const float* k = &keys[size_t(3 + 3 * i)];
+    t.rows.push_back({text(k[0]), text(k[1] * kDegrees), text(k[2])});
+  }
+  return t;
+}
+
+int edit_orientations() {
+  MotionState& m = ms();
+  ensure_keys(m.keys);
+  int first_row = 0;
+  for (;;) {
+    ui::draw_editing_table(orientation_table(m.keys), first_row);
+    const int item = ui::menu_call_abortable(kEditOrientationsTitle, 5, kEditOrientationsItems);
+    if (item < 0) break;
+    if (item == 5) {
+      if (m.record >= 0 && m.modified && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1:
+        for (;;) {
+          const int cell = ui::pick_editing_table(
+              orientation_table(m.keys),
+              "   Edit\\ Parameters\\ Angles\\ Scale*\\  Select a box\\ from the table.\\  To stop click done\\ or right button.\n",
+              first_row);
+          if (cell < 0) break;
+          const int row = cell % 1000, column = cell / 1000;
+          const float* k = &m.keys[size_t(3 + 3 * row)];
+          double value = 0;
+          if (column == 1) value = std::clamp(ask_value("Parameter Value", k[0], false), 0.0, 1.0);
+          else if (column == 2) value = ask_value("Rotation angle", k[1] * kDegrees, false) / kDegrees;
+          else value = ask_value("Scale Factor", k[2], true);
+          if (set_key_value(m.keys, row, column, value)) m.modified = true;
+        }
+        break;
+      case 2: {
+        const int cell = ui::pick_editing_table(orientation_table(m.keys),
+                                                "Delete a Record*\\ Select an item\\ from the table\n", first_row);
+        if (cell >= 0 && show_message(kMsgDeleteItem) == platform::kIdOk && delete_key(m.keys, cell % 1000))
+          m.modified = true;
+        break;
+      }
+      case 3: {
+        const double t = std::clamp(ask_value("Parameter Value (0 - 1)", 0.5, false), 0.0, 1.0);
+        const double angle = ask_value("Rotation angle", 0, false) / kDegrees;
+        const double scale_factor = ask_value("Scale Factor", 1, true);
+        add_key(m.keys, t, angle, scale_factor);
+        m.modified = true;
+        break;
+      }
+      case 4: save_keys(); break;
+      default: break;
+    }
+  }
+  m.current_t = -1;
+  return m.record;
+}
+
+int point_orientations() {
+  MotionState& m = ms();
+  if (!has_curve()) {
+    show_message(kMsgNoMotion);
+    return m.record;
+  }
+  if (m.frame_count < 36) m.frame_count = 36;
+  ensure_keys(m.keys);
+  move_to_path_start();
+  m.current_t = -1;
+  m.current_angle = 0;
+  m.current_scale = 1;
+  redraw();
+  mark_keys();
+  int selected = -1;
+  for (;;) {
+    const int item = ui::menu_call_abortable(kPointOrientationsTitle, 9, kPointOrientationsItems);
+    if (item < 0) break;
+    if (item == 9) {
+      if (m.modified && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1: {
+        int pt[2] = {0, 0};
+        ui::status_text("Select a point on the curve", ui::kStatusBand);
+        const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+        if (r != ui::kWaitDone || core::state().ui.button_code == ui::kRightButton) break;
+        const ViewFrame v = current_view_frame();
+        const auto sp = pixel_to_screen(v, pt[0], pt[1]);
+        const float s3[3] = {sp[0], sp[1], 0};
+        const double t = nearest_parameter(m.curve, screen_to_world(v, s3), view_direction(v));
+        selected = -1;
+        for (int i = 0; i < key_count(m.keys); ++i) {
+          if (std::fabs(m.keys[size_t(3 + 3 * i)] - t) <= kSameKey) selected = i;
+        }
+        if (selected < 0) {
+          selected = add_key(m.keys, t, 0, 1);
+          m.modified = true;
+        }
+        const float* k = &m.keys[size_t(3 + 3 * selected)];
+        m.current_t = k[0];
+        m.current_angle = k[1];
+        m.current_scale = k[2];
+        show_at(k[0], k[1], int(m.keys[1]));
+        mark_keys();
+        break;
+      }
+      case 6:
+        edit_orientations();
+        selected = -1;
+        redraw();
+        mark_keys();
+        break;
+      case 7:
+        show_motion(-1);
+        redraw();
+        mark_keys();
+        break;
+      case 8: save_keys(); break;
+      default:
+        if (selected < 0) show_message(kMsgSelectPointFirst);
+        else show_message(kMsgFuture);
+        break;
+    }
+  }
+  m.current_t = -1;
+  m.current_angle = 0;
+  ensure_keys(m.keys);
   redraw();
   return m.record;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "motion/curve.h"
+#include "ui/editing_table.h"
 
 namespace motion {
 
@@ -48,6 +49,16 @@ inline constexpr const char* kOrientationItems =
     "1 Travel Direction*\\ Define model travel\\ direction\n 2 Change size\n 3 Rotate Around*\\ the direction "
     "of\\ traveling\n  4 Restore\n 5 Save\n 6 Previous Menu\n";
 
+inline constexpr const char* kPointOrientationsTitle = "Point Orientations\n";
+inline constexpr const char* kPointOrientationsItems =
+    "1 Select a Point\\ on Curve\n 2 Change size\n 3 Rotate Around*\\ the direction of\\ travelling\n 4 Rotate "
+    "Around*\\ the side\n 5 Rotate Around*\\ the top\n 6 Edit Orientations*\\ Delete control points\\ & change "
+    "numbers\n 7 Show Motion\n 8 Save\n 9 Previous Menu\n";
+inline constexpr const char* kEditOrientationsTitle = "  Edit Orientations\n";
+inline constexpr const char* kEditOrientationsItems =
+    "1 Edit Parameters\\ Rotation Angles\\ Scale Factors\n 2 Delete an\\ Orientation\n 3 Add an Orientation\n  4 "
+    "Save\n 5 Previous Menu\n";
+
 // Messages of the motion menus.
 inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPressEnter = 4, kMsgDataSaved = 6,
                      kMsgNotSaved = 7, kMsgOpenModelFirst = 12, kMsgStoreNotOpen = 14, kMsgNoMotion = 15,
@@ -56,7 +67,7 @@ inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPress
                      kMsgNoMotions = 64, kMsgTooManyPoints = 69, kMsgDeleteItem = 78, kMsgNotEnoughPoints = 81,
                      kMsgLargeGap = 82, kMsgBatchDisabled = 93, kMsgCannotEditRotation = 99,
                      kMsgNotPositive = 132, kMsgMustSaveFirst = 147, kMsgTravelUndefined = 150,
-                     kMsgSelectVertex = 8, kMsgExtended = 85, kMsgNotExtended = 86, kMsgOffScreen = 148;
+                     kMsgSelectVertex = 8, kMsgSelectPointFirst = 105, kMsgExtended = 85, kMsgNotExtended = 86, kMsgOffScreen = 148;
 
 // Main menu "Animations".
 int animations_menu(std::string& name);
@@ -76,6 +87,15 @@ int edit_path();
 
 // Extend Path off the Screen: message 85 or 86; 1 when an end moved, else -1.
 int extend_path();
+
+// Point Orientations: keys placed on the curve, edited, shown and saved.
+int point_orientations();
+
+// Edit Orientations: the keys in the Orientation Editing Table.
+int edit_orientations();
+
+// The Orientation Editing Table of a key list (parameter, angle in degrees, scale).
+ui::EditingTable orientation_table(const std::vector<float>& keys);
 
 // The drawing loop in path mode: clicks append points until a right click; the floats in use.
 int draw_path();

@@ -319,6 +319,39 @@ void rotate_triangles(std::span<float> model, size_t triangles, const Mat& m) {
   }
 }
 
+double nearest_parameter(std::span<const float> curve, const Vec& ray_point, const Vec& ray_dir) {
+  Vec d = ray_dir;
+  if (!normalise(d)) return 0;
+  auto ray_distance_sq = [&](const Vec& p) {
+    const Vec q = sub(p, ray_point);
+    const Vec off = sub(q, scale(d, dot(q, d)));
+    return dot(off, off);
+  };
+  double t = 0, best = 1e300;
+  for (int j = 0; j < 39; ++j) {
+    CurvePoint c;
+    if (!evaluate(curve, j / 39.0, c)) return 0;
+    const double dist = ray_distance_sq(c.p);
+    if (dist < best) best = dist, t = j / 39.0;
+  }
+  for (int round = 0; round < 3; ++round) {
+    CurvePoint c;
+    evaluate(curve, t, c);
+    const Vec target = add(ray_point, scale(d, dot(sub(c.p, ray_point), d)));
+    for (int step = 0; step < 50; ++step) {
+      evaluate(curve, t, c);
+      const double dd = dot(c.d, c.d);
+      if (!(dd > 1e-18)) break;  // the derivative vanishes: no direction to step in
+      const double h = std::clamp(dot(sub(target, c.p), c.d) / dd, -0.2, 0.2);
+      const double next = std::clamp(t + h, 0.0, 1.0);
+      const bool stop = std::fabs(h) < 1e-4 || next == 0.0 || next == 1.0;
+      t = next;
+      if (stop) break;
+    }
+  }
+  return t;
+}
+
 bool alignment_rotation(const Vec& t0, const Vec& dm, const Vec& y, Mat& p) {
   Vec a[3], b[3];
   if (!basis(t0, y, a) || !basis(dm, y, b)) return false;

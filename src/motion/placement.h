@@ -103,6 +103,11 @@ Placement place(std::span<const float> curve, std::span<float> keys, const Vec& 
 // floats after the 4-float header; `triangles` records).
 void rotate_triangles(std::span<float> model, size_t triangles, const Mat& m);
 
+// The curve parameter of the point nearest to a view ray (a point on it and its
+// direction): the best of 39 samples, refined by Newton steps (at most 50,
+// each within 0.2, ending below 0.0001 or where the derivative vanishes).
+double nearest_parameter(std::span<const float> curve, const Vec& ray_point, const Vec& ray_dir);
+
 // The rotation that takes the model's travel direction dm onto the path's start
 // tangent t0 with the view's up axis y as the common secondary reference;
 // applied to the view as rotation := p^T x rotation. False when a direction is missing.
