@@ -190,4 +190,28 @@ TEST(MotionRoad, EditPathInsertsAndMovesPoints) {
   EXPECT_NEAR(after.screen[12] - before.screen[9], u, 1e-4);  // the last point moved one pixel
 }
 
+// Edit Point Orientations > Edit Orientations > Add an Orientation puts a key
+// between the two default keys; Save writes entry 9 with the three keys.
+TEST(MotionRoad, OrientationKeysAreAddedAndSaved) {
+  const std::string dir = folder_with_samples("motion-keys");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(2);        // Edit Motion, pick, Edit Point Orientations
+  b += choose(6) + choose(3) + "0.5\r" + "90\r" + "2\r";  // Edit Orientations, Add an Orientation
+  b += choose(4) + choose(5) + choose(9) + choose(9);  // Save, Previous, Previous, leave the editor
+  b += choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/keys.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/keys.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  const motion::MotionData m = stored_motion(dir);
+  ASSERT_EQ(m.keys.size(), 12u);
+  EXPECT_EQ(m.keys[0], 11);
+  EXPECT_FLOAT_EQ(m.keys[6], 0.5f);
+  EXPECT_NEAR(m.keys[7], 3.14159265 / 2, 1e-5);
+  EXPECT_FLOAT_EQ(m.keys[8], 2);
+  EXPECT_EQ(m.view.frame_count, 24);  // the raised count is not saved by a key save
+}
+
 }  // namespace
