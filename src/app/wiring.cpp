@@ -193,7 +193,11 @@ void wire_commands() {
   c.redraw_curve = [] {
     if (core::state().motion.editing) motion::draw_working_path();
   };
-  c.reproject_path.not_built();
+  // A view command during the motion editor keeps the path on the picture: the
+  // screen points stay, the world points and the curve follow the new view.
+  c.reproject_path = [] {
+    if (core::state().motion.editing) motion::refit_working_path();
+  };
   c.save_screen_menu.not_built();
 }
 
