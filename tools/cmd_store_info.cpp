@@ -1,9 +1,11 @@
-// libs: qor_texture_data qor_store
+// libs: qor_texture_data qor_store qor_motion_data
 // qortool info FILE.gea: a record store (index and data file) as JSON. A damaged
 // store prints what could be read, then the error, and exits with 1. The texture
-// record (kind 6) is shown with its slots, transparency pairs and material table.
+// record (kind 6) is shown with its slots, transparency pairs and material table;
+// the motions follow the records: name, kind, point count, frame count, background, key count.
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "base/le_io.h"
 #include "base/paths.h"
 #include "model/model_record.h"
+#include "motion/motion_store.h"
+#include "motion/placement.h"
 #include "store/record_store.h"
 #include "texture/texture_record.h"
 #include "tool_registry.h"
@@ -85,6 +89,36 @@ const char* state_of(const store::IndexEntry& e) {
   return e.disabled() ? "disabled" : "live";
 }
 
+// The motions of the store, one object each; a motion that cannot be read says why.
+void print_motions(store::RecordStore& s) {
+  std::printf(",\n  \"motions\": [");
+  bool first = true;
+  for (int n : motion::list_motions(s)) {
+    motion::MotionData m;
+    const int kind = motion::read_motion(s, n, motion::kLoadPath, m);
+    std::printf("%s\n    {\"number\": %d, \"name\": %s", first ? "" : ",", n,
+                tools::json_string(motion::motion_text(s, n, motion::kKeyName)).c_str());
+    first = false;
+    const int motion_kind = motion::motion_kind(s, n);
+    std::printf(", \"kind\": \"%s\"", motion_kind == motion::kRotationMotion ? "rotation" : "path");
+    if (kind < 0 && motion_kind != motion::kRotationMotion) {
+      std::printf(", \"error\": \"not a readable motion\"}");
+      continue;
+    }
+    if (motion_kind == motion::kRotationMotion) {
+      std::vector<uint32_t> view;
+      s.read_sub_records(n, motion::kKeyView, view);
+      std::vector<float> words(view.size());
+      std::memcpy(words.data(), view.data(), view.size() * 4);
+      motion::view_from_words(words, m.view);
+    }
+    std::printf(", \"points\": %zu, \"frames\": %g, \"background\": %s, \"keys\": %d}", m.screen.size() / 3,
+                double(m.view.frame_count), tools::json_string(motion::motion_text(s, n, motion::kKeyBackground)).c_str(),
+                motion::key_count(m.keys));
+  }
+  std::printf("\n  ]");
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.size() != 1 || base::lower_extension_of(args[0]) != "gea") return 125;
   const std::string& path = args[0];
@@ -133,6 +167,7 @@ int run(const std::vector<std::string>& args) {
     std::printf("}");
   }
   std::printf("\n  ]");
+  print_motions(s);
   if (!first_error.empty()) {
     std::printf(",\n  \"error\": %s\n}\n", tools::json_string(first_error).c_str());
     std::fprintf(stderr, "qortool info: %s\n", first_error.c_str());

@@ -20,6 +20,8 @@
 #include "models/open_flow.h"
 #include "models/models_hooks.h"
 #include "models/models_menu.h"
+#include "motion/motion_hooks.h"
+#include "motion/motion_menus.h"
 #include "platform/app.h"
 #include "platform/surface.h"
 #include "render/passes.h"
@@ -50,6 +52,7 @@ int run_submenu(int item, std::string& name) {
     case 1: return models::models_menu(name);
     case 2: return models::import_menu(name);
     case 3: return background::backgrounds_menu(name);
+    case 4: return motion::animations_menu(name);
     default: base::message(base::kMessageFuture); return 0;
   }
 }
@@ -111,10 +114,9 @@ void wire_ui() {
   u.texture_preview = [](int x, int y, int max_height) {
     if (const auto& preview = core::state().texture.preview) texture::draw_thumbnail(*preview, x, y, max_height);
   };
-  // The depth polygon outlines while the 3D effects are shown; screen effects
-  // and motion curves are not built yet.
+  // The depth polygon outlines while the 3D effects are shown.
   u.redraw_effects = &background::effects_overlay;
-  u.evaluate_curve.not_built();
+  u.evaluate_curve = &motion::evaluate_for_overlay;
 }
 
 void wire_render() {
@@ -174,10 +176,19 @@ void wire_background() {
   b.effects_menu = &background::effects_menu;
 }
 
+void wire_motion() {
+  motion::MotionHooks& m = motion::hooks();
+  m.clear_stop_request = &commands::clear_stop_request;
+  // Textured models turn their clip data with the frame once textures are built.
+  m.rotate_clip_data.not_built();
+  m.restore_clip_data.not_built();
+}
+
 void wire_commands() {
-  // The movie player and motion paths are not built yet.
+  // The movie player is not built yet.
   commands::CommandsHooks& c = commands::hooks();
-  c.movie_running.not_built();
+  // Stop Motion and Skip reach Show Motion while it plays.
+  c.movie_running = &motion::show_running;
   c.skip_allowed.not_built();
   c.pause_allowed.not_built();
   c.clear_movie_textures.not_built();
@@ -190,8 +201,14 @@ void wire_commands() {
   c.hide_depth_polygons = &background::hide_depth_polygons;
   c.load_depth_polygons = [] { background::load_depth_polygons(core::state().background.file_name); };
   c.reproject_depth_polygons = [] { background::reproject_depth_polygons(); };
-  c.redraw_curve.not_built();
-  c.reproject_path.not_built();
+  c.redraw_curve = [] {
+    if (core::state().motion.editing) motion::draw_working_path();
+  };
+  // A view command during the motion editor keeps the path on the picture: the
+  // screen points stay, the world points and the curve follow the new view.
+  c.reproject_path = [] {
+    if (core::state().motion.editing) motion::refit_working_path();
+  };
   c.save_screen_menu = [] { display::save_screen_menu(); };
 }
 
@@ -226,6 +243,7 @@ void install_subsystems() {
   wire_background();
   wire_commands();
   wire_display();
+  wire_motion();
 }
 
 }  // namespace app

@@ -123,6 +123,8 @@ void movie_request(int& field, int value) {
 
 }  // namespace
 
+void clear_stop_request() { cs().stop_request = kStopNone; }
+
 void handle_command(int id) {
   switch (id) {
     case cmd::kRotateGeneral: rotate_view(render::kAxisFree); break;

@@ -35,6 +35,9 @@ inline constexpr const char* kWebSection = "Web";
 inline constexpr const char* kMakerSiteKey = "MakerSite";
 inline constexpr const char* kDefaultMakerSite = "https://qor.example.org/";
 
+// Clears a pending Stop Motion or Skip request (a playback loop took it).
+void clear_stop_request();
+
 // Runs the command with the given id (platform::cmd); ids it does not know go
 // to the frame's default behaviour.
 void handle_command(int id);

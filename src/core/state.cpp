@@ -42,3 +42,6 @@ BackgroundState& own_state() { return core::writable_state().background; }
 namespace texture {
 TextureState& own_state() { return core::writable_state().texture; }
 }  // namespace texture
+namespace motion {
+MotionState& own_state() { return core::writable_state().motion; }
+}  // namespace motion

@@ -14,6 +14,7 @@
 #include "commands/commands_state.h"
 #include "render/view_state.h"
 #include "models/models_state.h"
+#include "motion/motion_state.h"
 #include "shell/shell_state.h"
 #include "texture/texture_state.h"
 #include "ui/batch_state.h"
@@ -30,6 +31,7 @@ struct State {
   commands::CommandsState commands;
   background::BackgroundState background;
   texture::TextureState texture;
+  motion::MotionState motion;
 };
 
 // The process-wide record, to read.

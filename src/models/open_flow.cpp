@@ -368,6 +368,8 @@ void close_model_files() {
   ui::note_model_open(false, nullptr);
 }
 
+std::vector<float>& placement_model_array() { return own_state().model.model; }
+
 bool model_arrays_exist() { return ms().model_loaded; }
 
 void free_model_arrays() {

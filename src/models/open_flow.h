@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/notify.h"
 
@@ -47,6 +48,11 @@ void close_model(std::string& path);
 
 // The shell's close of the model (no name buffer): as close_model.
 void close_model_files();
+
+// The global model array (header and triangle records) for the motion placement,
+// which turns the triangles in place for one frame and puts the saved bytes back,
+// and hides the model while a path is drawn by zeroing the triangle count.
+std::vector<float>& placement_model_array();
 
 // Whether the global model arrays are allocated.
 bool model_arrays_exist();

@@ -41,6 +41,19 @@ void pan_by_screen_move(float mx, float my) {
 }
 
 void set_model_scale(float scale) { own_state().model_scale = scale; }
+void set_frame_placement(float model_scale, float pan_divisor, const std::array<float, 2>& replay, float saved_z) {
+  ViewState& v = own_state();
+  v.model_scale = model_scale;
+  v.pan_divisor = pan_divisor;
+  v.replay = {replay[0], replay[1], 0};
+  v.replay_flag = 1.0f;
+  v.saved_translation[2] = saved_z;
+}
+void end_frame_placement() {
+  ViewState& v = own_state();
+  v.pan_divisor = 1.0f;
+  v.replay_flag = kUnset;
+}
 void set_light(const std::array<float, 3>& light) { own_state().light = light; }
 void set_shaded_mode(int shaded) { own_state().shaded_mode = shaded; }
 void set_grid(bool on) { own_state().grid_on = on ? 1 : 0; }

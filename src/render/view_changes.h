@@ -48,6 +48,11 @@ void set_pan(const std::array<float, 3>& pan);
 // Moves the pan offset by a screen move (mx, my, 0) turned back into model axes.
 void pan_by_screen_move(float mx, float my);
 void set_model_scale(float scale);
+// One frame of a motion: the model scale and pan divisor of the frame, and the
+// translation the next model-view matrix uses once (view x and y, saved z).
+void set_frame_placement(float model_scale, float pan_divisor, const std::array<float, 2>& replay, float saved_z);
+// Back to whole pan offsets after a motion (divisor 1, no pending replay).
+void end_frame_placement();
 void set_light(const std::array<float, 3>& light);
 void set_shaded_mode(int shaded);
 void set_grid(bool on);

@@ -1,0 +1,22 @@
+// Work of other subsystems that the motions call, filled in by the application's wiring.
+#pragma once
+
+#include <array>
+
+#include "base/hook.h"
+
+namespace motion {
+
+struct MotionHooks {
+  // Clears the Stop Motion / Skip request that a playback loop has taken.
+  base::Hook<void()> clear_stop_request{"motion.clear_stop_request"};
+  // Textures: turns every texture's clip data by the frame rotation (row-major
+  // 3x3) after copying it aside, and puts the copies back after the frame.
+  base::Hook<void(const std::array<double, 9>& m)> rotate_clip_data{"motion.rotate_clip_data"};
+  base::Hook<void()> restore_clip_data{"motion.restore_clip_data"};
+};
+
+// The motions' hooks.
+MotionHooks& hooks();
+
+}  // namespace motion

@@ -1,0 +1,1334 @@
+#include "motion/motion_menus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "background/background.h"
+#include "background/depth_polygons.h"
+#include "base/notify.h"
+#include "base/number_text.h"
+#include "core/state.h"
+#include "model/model_record.h"
+#include "model/model_state.h"
+#include "models/open_flow.h"
+#include "motion/motion_hooks.h"
+#include "motion/path_ops.h"
+#include "motion/key_ops.h"
+#include "motion/motion_state.h"
+#include "motion/motion_store.h"
+#include "motion/placement.h"
+#include "platform/messages.h"
+#include "platform/dialogs.h"
+#include "platform/surface.h"
+#include "render/rotate.h"
+#include "render/view_changes.h"
+#include "store/record_store.h"
+#include "ui/batch.h"
+#include "ui/menu.h"
+#include "ui/message_catalogue.h"
+#include "ui/overlay.h"
+#include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
+#include "ui/value_entry.h"
+
+namespace motion {
+
+namespace {
+
+MotionState& ms() { return own_state(); }
+const render::ViewState& view() { return core::state().view; }
+
+// Pixel units within which a click picks a path point.
+constexpr int kPickPixels = 8;
+// Snap distance to the first point that closes a path, pixel units.
+constexpr float kCloseUnits = 5;
+// Menu item of Create Path that takes back the last point while drawing.
+constexpr int kUndoItem = 5;
+// Status code of the travel-direction arrow.
+constexpr int kTravelStatus = 49;
+
+store::RecordStore* model_store() {
+  const auto& s = core::state().models.store;
+  return s && s->is_open() ? s.get() : nullptr;
+}
+
+bool has_curve() { return ms().curve[0] > 0 && spline_points(ms().curve) >= 2; }
+int point_count() { return ms().point_floats / 3; }
+
+int show_message(int code) { return ui::show_message(code); }
+
+// The pixel unit of a model scale in the current drawing area.
+double pixel_unit_for(double scale, int width) {
+  if (!(scale > 0) || width <= 0) return 0;
+  return 0.01229 / (scale * 0.0036231885) / (double(width) * 0.0016891892);
+}
+
+void redraw() {
+  ui::clear_redraw_request();
+  render::scene_redraw(render::kRedrawPlain);
+  draw_working_path();
+  ui::redraw_current_menu();
+}
+
+// Hides the model while a path is drawn (triangle count 0) and shows it again.
+void hide_model() {
+  MotionState& m = ms();
+  std::vector<float>& a = models::placement_model_array();
+  if (m.hidden_triangles >= 0 || a.size() < size_t(model::kHeaderFloats)) return;
+  m.hidden_triangles = int(a[model::kNtIndex]);
+  a[model::kNtIndex] = 0;
+}
+
+void show_model() {
+  MotionState& m = ms();
+  std::vector<float>& a = models::placement_model_array();
+  if (m.hidden_triangles < 0) return;
+  if (a.size() >= size_t(model::kHeaderFloats)) a[model::kNtIndex] = float(m.hidden_triangles);
+  m.hidden_triangles = -1;
+}
+
+// The menu item under a click in the menu strip (0 when none).
+int item_at(int y) {
+  const std::vector<int>& a = core::state().ui.item_anchors;
+  for (size_t i = 1; 2 * i + 1 < a.size(); ++i) {
+    if (y >= a[2 * i] && y <= a[2 * i + 1]) return int(i);
+  }
+  return 0;
+}
+
+void take_undo_copy() {
+  MotionState& m = ms();
+  std::copy(m.world.begin(), m.world.end(), m.undo.begin());
+  std::copy(m.screen.begin(), m.screen.end(), m.undo.begin() + kStatePointFloats);
+  m.undo_point_floats = m.point_floats;
+}
+
+void restore_undo_copy() {
+  MotionState& m = ms();
+  if (m.undo[0] == kUndoEmpty && m.undo_point_floats == 0) return;
+  std::copy_n(m.undo.begin(), kStatePointFloats, m.world.begin());
+  std::copy_n(m.undo.begin() + kStatePointFloats, kStatePointFloats, m.screen.begin());
+  // The count goes back with the points, so the points taken back are not left in use.
+  m.point_floats = m.undo_point_floats;
+}
+
+// Nearest path point to a drawing-area pixel within kPickPixels; -1 when none.
+int nearest_point(const ViewFrame& v, const int px[2]) {
+  const MotionState& m = ms();
+  int best = -1;
+  double best_d = double(kPickPixels) * kPickPixels;
+  for (int i = 0; i < point_count(); ++i) {
+    const auto p = screen_to_pixel(v, m.screen[3 * size_t(i)], m.screen[3 * size_t(i) + 1]);
+    const double dx = p[0] - px[0], dy = p[1] - px[1], d = dx * dx + dy * dy;
+    if (d <= best_d) best = i, best_d = d;
+  }
+  return best;
+}
+
+// Reads the model's stored travel-direction view (model record entry 6).
+bool travel_view(std::array<float, 16>& out) {
+  store::RecordStore* st = model_store();
+  if (!st) return false;
+  return st->read_sub_records(model::kModelRecord, model::kTravelKey, std::span<float>(out)) >= 12;
+}
+
+// Asks for a whole frame count of at least 1; a refused answer is asked again.
+bool ask_frame_count() {
+  float value = 0;
+  for (;;) {
+    std::string text = base::number_text(float(ms().frame_count));
+    ui::value_entry("Frame Count", text, 1, std::span<float>(&value, 1), int(text.size()), {});
+    if (value >= 1 && value <= 1e6f) break;
+    show_message(value <= 0 ? kMsgNotPositive : base::kMessageWrongInput);
+    if (ui::batch_playing() && core::state().batch.playback_stopped) return false;
+  }
+  const int n = int(value);
+  if (n != ms().frame_count) ms().modified = true;
+  ms().frame_count = n;
+  return true;
+}
+
+void clear_working_motion() {
+  MotionState& m = ms();
+  std::fill(m.curve.begin(), m.curve.end(), kNoCurve);
+  std::fill(m.world.begin(), m.world.end(), 0.0f);
+  std::fill(m.screen.begin(), m.screen.end(), 0.0f);
+  m.point_floats = 0;
+  m.keys = {-1.0f};
+  std::fill(m.undo.begin(), m.undo.end(), kUndoEmpty);
+  m.undo_point_floats = 0;
+  m.record = -1;
+  m.modified = m.points_changed = m.aligned = false;
+  m.current_t = -1;
+  m.current_angle = 0;
+}
+
+MotionData working_data() {
+  const MotionState& m = ms();
+  MotionData d;
+  d.kind = int16_t(m.motion_kind);
+  d.curve = m.curve;
+  const render::ViewState& v = view();
+  d.view.rotation = v.rotation;
+  d.view.pan = v.pan;
+  d.view.model_scale = v.model_scale;
+  d.view.frame_count = float(m.frame_count);
+  d.view.pixel_unit = core::state().ui.pixel_unit;
+  d.view.width = float(ui::drawing_width() - 4);
+  d.view.height = float(ui::drawing_height() - 4);
+  d.view.model_size = core::state().models.model.size;
+  d.view.has_model_size = true;
+  const std::vector<float>& poly = core::state().background.depth_polygons;
+  if (poly.size() >= size_t(background::kDepthArrayFloats) && background::depth_polygons_present()) {
+    d.polygons_world.assign(poly.begin(), poly.begin() + background::kDepthListFloats);
+    d.polygons_screen.assign(poly.begin() + background::kDepthListFloats, poly.end());
+  }
+  d.world.assign(m.world.begin(), m.world.begin() + m.point_floats);
+  d.screen.assign(m.screen.begin(), m.screen.begin() + m.point_floats);
+  d.background = core::state().background.file_name;
+  d.keys = m.keys;
+  return d;
+}
+
+// The model-view values while a frame is placed; put back by the destructor on every exit.
+class FrameGuard {
+ public:
+  FrameGuard() : array_(models::placement_model_array()), saved_(array_), scale_(view().model_scale) {
+    ms().show_running = true;
+  }
+  ~FrameGuard() {
+    restore_triangles();
+    render::set_model_scale(scale_);
+    render::end_frame_placement();
+    ms().show_running = false;
+    if (core::state().commands.stop_request != 0) hooks().clear_stop_request();
+  }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+  std::vector<float>& triangles() { return array_; }
+  void restore_triangles() {
+    if (array_.size() == saved_.size()) std::copy(saved_.begin(), saved_.end(), array_.begin());
+    else array_ = saved_;
+    if (clip_rotated_) hooks().restore_clip_data();
+    clip_rotated_ = false;
+  }
+  void note_clip_rotated() { clip_rotated_ = true; }
+  float base_scale() const { return scale_; }
+
+ private:
+  std::vector<float>& array_;
+  std::vector<float> saved_;
+  float scale_;
+  bool clip_rotated_ = false;
+};
+
+// True when playback must stop: Stop Motion or Skip, an abort, a closed or resized window.
+bool playback_interrupted() {
+  ui::animation_pump();
+  const core::State& s = core::state();
+  if (s.commands.stop_request != 0 || s.ui.abort_request != 0) return true;
+  return !ui::batch_playing() && ui::window_size_changed() != 0;
+}
+
+}  // namespace
+
+ViewFrame current_view_frame() {
+  ViewFrame f;
+  f.rotation = view().rotation;
+  f.pan = view().pan;
+  f.pixel_unit = core::state().ui.pixel_unit;
+  f.width = ui::drawing_width();
+  f.height = ui::drawing_height();
+  return f;
+}
+
+bool evaluate_for_overlay(const float* curve, float t, float out[3]) {
+  if (!curve) return false;
+  CurvePoint c;
+  if (!evaluate(std::span<const float>(curve, size_t(kCurveFloats)), t, c)) return false;
+  for (size_t k = 0; k < 3; ++k) out[k] = float(c.p[k]);
+  return true;
+}
+
+bool show_running() { return ms().show_running; }
+
+int refit_working_path() {
+  MotionState& m = ms();
+  const ViewFrame v = current_view_frame();
+  screen_points_to_world(v, m.screen, m.point_floats, m.world);
+  return fit_path(v, m.screen, m.point_floats, m.curve);
+}
+
+void draw_working_path() {
+  const MotionState& m = ms();
+  if (has_curve()) {
+    float samples[3];
+    float prev[3] = {0, 0, 0};
+    for (int i = 0; i < 100; ++i) {
+      if (!evaluate_for_overlay(m.curve.data(), float(i) / 99.0f, samples)) break;
+      if (i > 0) ui::projected_segment(prev, samples, ui::kPenRed);
+      std::copy(samples, samples + 3, prev);
+    }
+  }
+  for (int i = 0; i < point_count(); ++i) ui::point_marker(&m.world[3 * size_t(i)]);
+  platform::update_view();
+}
+
+// --- Drawing and depth loops ---
+
+int draw_path() {
+  MotionState& m = ms();
+  const ViewFrame v = current_view_frame();
+  const float u = v.pixel_unit;
+  for (;;) {
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kAbort) break;
+    if (r == ui::kRedraw) {
+      redraw();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) break;
+    if (pt[0] >= v.width) {
+      // The menu strip: Undo takes back the last point, other items wait.
+      if (item_at(pt[1]) == kUndoItem) {
+        if (m.point_floats >= 3) m.point_floats -= 3;
+        if (point_count() >= 2) refit_working_path();
+        else m.curve[0] = kNoCurve;
+        redraw();
+      } else {
+        show_message(kMsgQuitEditFirst);
+      }
+      continue;
+    }
+    if (m.point_floats + 7 >= kStatePointFloats) {
+      show_message(kMsgTooManyPoints);
+      continue;
+    }
+    const auto s = pixel_to_screen(v, pt[0], pt[1]);
+    float p[3] = {s[0], s[1], 0};
+    if (m.point_floats >= 3) {
+      const float dx = p[0] - m.screen[0], dy = p[1] - m.screen[1];
+      if (dx * dx + dy * dy < (kCloseUnits * u) * (kCloseUnits * u)) std::copy_n(m.screen.begin(), 3, p);
+    }
+    std::copy(p, p + 3, m.screen.begin() + m.point_floats);
+    m.point_floats += 3;
+    m.points_changed = true;
+    if (point_count() >= 2) refit_working_path();
+    else screen_points_to_world(v, m.screen, m.point_floats, m.world);
+    render::scene_redraw(render::kRedrawPlain);
+    draw_working_path();
+  }
+  // One click makes a path of two points 0.001 apart, so a curve can be fitted.
+  if (m.point_floats == 3) {
+    m.screen[3] = m.screen[0] + 0.001f;
+    m.screen[4] = m.screen[1];
+    m.screen[5] = m.screen[2];
+    m.point_floats = 6;
+  }
+  if (point_count() >= 2) refit_working_path();
+  redraw();
+  return m.point_floats;
+}
+
+void set_point_depth() {
+  MotionState& m = ms();
+  const ViewFrame v = current_view_frame();
+  const Vec d = view_direction(v);
+  for (;;) {
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kAbort) break;
+    if (r == ui::kRedraw) {
+      redraw();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) break;
+    const int i = nearest_point(v, pt);
+    if (i < 0) {
+      show_message(kMsgSelectVertexValue);
+      continue;
+    }
+    float* s = &m.screen[3 * size_t(i)];
+    float* w = &m.world[3 * size_t(i)];
+    std::string text = base::number_text(s[2] * 10);
+    float value = 0;
+    ui::value_entry("Vertex Depth", text, 1, std::span<float>(&value, 1), int(text.size()), {});
+    float depth = value * 0.1f;
+    if (depth > 100 || depth < -100) {
+      show_message(kMsgDepthRange);
+      depth = std::clamp(depth, -100.0f, 100.0f);
+    }
+    for (size_t k = 0; k < 3; ++k) w[k] -= float((depth - s[2]) * d[k]);
+    s[2] = depth;
+    if (point_count() == 2 && i == 0) {
+      const float dx = m.world[0] - m.world[3], dy = m.world[1] - m.world[4], dz = m.world[2] - m.world[5];
+      if (dx * dx + dy * dy + dz * dz < 0.0002f * 0.0002f) {
+        std::copy_n(m.screen.begin(), 3, m.screen.begin() + 3);
+        m.screen[5] += 0.001f;
+      }
+    }
+    m.points_changed = true;
+    refit_working_path();
+    redraw();
+    const auto px = screen_to_pixel(v, s[0], s[1]);
+    char label[16];
+    std::snprintf(label, sizeof label, "%6.6s", base::number_text(depth * 10).c_str());
+    platform::view_surface().text(px[0] + 6, px[1] - 6, label, platform::kTextNormal, ui::colour_of(ui::kRed));
+    platform::update_view();
+  }
+}
+
+// Moves the model to the path start: the pan offset takes P(0), so the path,
+// recomputed from its screen points, begins at the model origin and stays where
+// it is on the screen.
+void move_to_path_start() {
+  MotionState& m = ms();
+  CurvePoint c;
+  if (!has_curve() || !evaluate(m.curve, 0, c)) return;
+  if (length(c.p) < 1e-6) return;
+  const auto& pan = view().pan;
+  render::set_pan({float(pan[0] + c.p[0]), float(pan[1] + c.p[1]), float(pan[2] + c.p[2])});
+  refit_working_path();
+  if (background::depth_polygon_lists_exist()) background::reproject_depth_polygons();
+}
+
+// --- Orientation ---
+
+bool align_to_path(bool quiet) {
+  MotionState& m = ms();
+  if (!has_curve()) {
+    if (!quiet) show_message(kMsgNoPath);
+    return false;
+  }
+  std::array<float, 16> travel{};
+  if (!travel_view(travel)) {
+    if (!quiet) show_message(kMsgTravelUndefined);
+    return false;
+  }
+  const ViewFrame v = current_view_frame();
+  PlacementView pv{v, view().model_scale};
+  const PathFrame f0 = path_frame(m.curve, 0, reference_vector(m.curve, pv), pv);
+  const Vec dm{travel[0], travel[3], travel[6]};
+  const Vec y{v.rotation[1], v.rotation[4], v.rotation[7]};
+  Mat p;
+  if (!alignment_rotation(f0.t, dm, y, p)) return false;
+  // view rotation := p^T x view rotation (the eye vector stays).
+  std::array<float, 12> r = v.rotation;
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = 0; j < 3; ++j) {
+      double sum = 0;
+      for (size_t k = 0; k < 3; ++k) sum += p[3 * k + i] * v.rotation[3 * k + j];
+      r[3 * i + j] = float(sum);
+    }
+  }
+  render::set_rotation(r);
+  refit_working_path();
+  move_to_path_start();
+  m.aligned = true;
+  return true;
+}
+
+int travel_direction() {
+  if (ui::batch_playing() || ui::batch_recording()) {
+    show_message(kMsgBatchDisabled);
+    return -1;
+  }
+  if (point_count() < 2) {
+    show_message(kMsgNoPath);
+    return -1;
+  }
+  const std::array<float, 12> before = view().rotation;
+  std::array<float, 16> travel{};
+  if (travel_view(travel)) {
+    std::array<float, 12> r;
+    std::copy_n(travel.begin(), 12, r.begin());
+    render::set_rotation(r);
+  }
+  show_model();
+  ui::status_text("Make direction of traveling parallel to the arrow", ui::kStatusBand);
+  (void)kTravelStatus;
+  render::set_axis_lock(render::kAxisFree);
+  render::rotate_with_pointer(render::pointer_wait_source());
+  // The view the user settled on is the model's travel-direction view.
+  std::array<float, 16> saved{};
+  std::copy_n(view().rotation.begin(), 12, saved.begin());
+  std::copy_n(view().pan.begin(), 3, saved.begin() + 12);
+  saved[15] = view().model_scale;
+  if (store::RecordStore* st = model_store()) {
+    const int32_t key[1] = {model::kTravelKey};
+    st->replace_sub_record(model::kModelRecord, key, std::span<const float>(saved));
+  }
+  render::set_rotation(before);
+  refit_working_path();
+  align_to_path();
+  redraw();
+  return 0;
+}
+
+int model_orientation_menu() {
+  if (ui::batch_playing() || ui::batch_recording()) {
+    show_message(kMsgBatchDisabled);
+    return ms().record;
+  }
+  const std::array<float, 12> entry_rotation = view().rotation;
+  const std::array<float, 3> entry_pan = view().pan;
+  const float entry_scale = view().model_scale;
+  for (;;) {
+    const int item = ui::menu_call_abortable(kOrientationTitle, 6, kOrientationItems);
+    if (item < 0 || item == 6) break;
+    switch (item) {
+      case 1: travel_direction(); break;
+      case 4:
+        render::set_rotation(entry_rotation);
+        render::set_pan(entry_pan);
+        render::set_model_scale(entry_scale);
+        refit_working_path();
+        redraw();
+        break;
+      case 5: save_motion(kModeAll); break;
+      default: show_message(kMsgFuture); break;
+    }
+  }
+  return ms().record;
+}
+
+// --- Show Motion ---
+
+int show_motion(int first_frame) {
+  MotionState& m = ms();
+  if (!has_curve()) {
+    show_message(kMsgNoMotion);
+    return 0;
+  }
+  move_to_path_start();
+  FrameGuard guard;
+  const ViewFrame v = current_view_frame();
+  const PlacementView pv{v, guard.base_scale()};
+  const Vec r = reference_vector(m.curve, pv);
+  ArcTable table;
+  const ArcTable* pacing = nullptr;
+  int first = first_frame, last = first_frame + 1;
+  if (first_frame < 0) {
+    build_arc_table(m.curve, v, table);
+    pacing = &table;
+    first = 0;
+    last = m.frame_count;
+  }
+  const Orientation current{m.current_angle, m.current_axis};
+  const size_t triangles = size_t(std::max(0.0f, guard.triangles().size() > size_t(model::kNtIndex)
+                                                     ? guard.triangles()[model::kNtIndex]
+                                                     : 0.0f));
+  const auto period = std::chrono::milliseconds(std::max(m.frame_period_ms, 1));
+  auto deadline = std::chrono::steady_clock::now();
+  int drawn = 0;
+  for (int i = first; i < last; ++i) {
+    const double x = m.frame_count > 1 ? double(i) / double(m.frame_count - 1) : 0.0;
+    const Placement p = place(m.curve, m.keys, r, pv, x, pacing, true, current);
+    m.last_t = p.t;
+    rotate_triangles(guard.triangles(), triangles, p.m);
+    if (hooks().rotate_clip_data.wired()) {
+      hooks().rotate_clip_data(p.m);
+      guard.note_clip_rotated();
+    }
+    render::set_frame_placement(p.model_scale, p.pan_divisor, p.replay, p.saved_z);
+    render::scene_redraw(render::kRedrawColour);
+    ++drawn;
+    guard.restore_triangles();
+    // Sleep to the frame's deadline; a late frame starts the next one at once.
+    deadline += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (deadline > now) std::this_thread::sleep_until(deadline);
+    else deadline = now;
+    if (playback_interrupted()) break;
+  }
+  return drawn;
+}
+
+// --- Records ---
+
+int save_motion(int update_mode) {
+  MotionState& m = ms();
+  if (!has_curve()) {
+    show_message(kMsgNoMotion);
+    return -1;
+  }
+  store::RecordStore* st = model_store();
+  if (!st) {
+    // Nothing can be written: the motion stays unsaved.
+    show_message(kMsgStoreNotOpen);
+    return -1;
+  }
+  MotionData d = working_data();
+  if (m.record < 0) {
+    std::string name;
+    ui::value_entry("Motion name", name, -1, {}, 0, {});
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    d.name = name;
+    const int n = save_new_motion(*st, d);
+    if (n < 0) {
+      ui::show_message(kMsgStoreNotOpen, st->last_error());
+      return -1;
+    }
+    m.record = n;
+  } else if (update_motion(*st, m.record, d, update_mode) < 0) {
+    ui::show_message(kMsgStoreNotOpen, st->last_error());
+    return -1;
+  }
+  m.modified = m.points_changed = false;
+  show_message(kMsgDataSaved);
+  return m.record;
+}
+
+int load_motion(int record) {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  if (!st) return -1;
+  MotionData d;
+  const int kind = read_motion(*st, record, kLoadAll, d);
+  if (kind != kCurveSpline) return -1;
+  // The motion's picture, with the frame fitted to it as when the motion was made
+  // (a missing picture says so with its name and message 40; the motion still loads).
+  if (!d.background.empty() &&
+      background::open_background(background::kOpenForCaller, background::kFitClientRect, d.background) ==
+          background::kOpened) {
+    ui::pump_until_fitted();
+    ui::model_window_size_check();
+  }
+  clear_working_motion();
+  m.record = record;
+  m.motion_kind = d.kind;
+  render::set_rotation(d.view.rotation);
+  render::set_pan(d.view.pan);
+  if (d.view.model_scale > 0 && std::isfinite(d.view.model_scale)) render::set_model_scale(d.view.model_scale);
+  if (d.view.frame_count >= 1 && d.view.frame_count < 1e6f) m.frame_count = int(d.view.frame_count);
+  // The points follow the model window's size: a window of another size sees
+  // the same picture features at scaled positions.
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
+  m.point_floats = int(d.screen.size());
+  std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
+  m.keys = d.keys;
+  // The model is shown at the size the motion was made: the pixel unit becomes the saved one.
+  const double c = pixel_unit_for(view().model_scale, ui::drawing_width());
+  const double s = d.view.pixel_unit;
+  if (c > 0 && s > 0 && std::isfinite(s)) {
+    render::set_model_scale(float(view().model_scale * c / s));
+    ui::set_pixel_unit(float(s));
+  }
+  // The motion's copy of the depth polygons, scaled to this window like its points.
+  if (!d.polygons_screen.empty()) {
+    background::allocate_depth_polygons();
+    std::vector<float> screen = d.polygons_screen;
+    for (size_t at = 0; at < screen.size() && screen[at] > 0;) {
+      const size_t n = size_t(screen[at]);
+      rescale_points(std::span<float>(screen).subspan(at + 1, n), d.view, ui::drawing_width() - 4,
+                     ui::drawing_height() - 4);
+      at += n + 1;
+    }
+    background::set_screen_list(screen);
+  }
+  const int fitted = refit_working_path();
+  m.modified = m.points_changed = false;
+  return fitted;
+}
+
+int pick_motion(const std::string& title, const std::vector<int>& records) {
+  store::RecordStore* st = model_store();
+  if (!st || records.empty()) return -1;
+  const int count = int(records.size());
+  const int n = std::clamp(int(std::ceil(std::sqrt(double(count)))), 2, 4);
+  const int per_page = n * n;
+  const int pages = (count + per_page - 1) / per_page;
+  int page = 0;
+  platform::Surface& s = platform::view_surface();
+  const platform::Rgb black = ui::colour_of(ui::kBlack), blue = ui::colour_of(ui::kBlue);
+  for (;;) {
+    const int W = ui::drawing_width(), H = ui::drawing_height();
+    const int cw = W / n, ch = (H - 25) / n;
+    ui::fill_rect(ui::Dc::kView, 0, 0, W, H, ui::kWhite);
+    s.text(20, 5, title, platform::kTextNormal, black);
+    s.text(W - 100, 5, "Next Quit", platform::kTextNormal, blue);
+    for (int c = 0; c < per_page && page * per_page + c < count; ++c) {
+      const int rec = records[size_t(page * per_page + c)];
+      const int x0 = 8 + (c % n) * cw, y0 = 33 + (c / n) * ch;
+      ui::outline_rect(ui::Dc::kView, {x0, y0, x0 + cw - 4, y0 + ch - 4});
+      MotionData d;
+      if (read_motion(*st, rec, kLoadPath, d) >= 0) {
+        // The path's screen points drawn small, scaled from the window it was made in.
+        const double sw = d.view.width > 0 ? d.view.width : W, sh = d.view.height > 0 ? d.view.height : H;
+        const double u = d.view.pixel_unit > 0 ? d.view.pixel_unit : 1;
+        int px = 0, py = 0;
+        for (size_t i = 0; i + 2 < d.screen.size(); i += 3) {
+          const int x = x0 + cw / 2 + int(d.screen[i] / u * (cw - 8) / sw);
+          const int y = y0 + (ch - 40) / 2 - int(d.screen[i + 1] / u * (ch - 48) / sh);
+          if (i > 0) ui::line(px - 2, py - 2, x - 2, y - 2, ui::kPenRed);
+          px = x, py = y;
+        }
+      }
+      const std::string bg = motion_text(*st, rec, kKeyBackground);
+      const std::string file = bg.substr(bg.find_last_of("/\\") == std::string::npos ? 0 : bg.find_last_of("/\\") + 1);
+      s.text(x0 + 4, y0 + ch - 40, motion_text(*st, rec, kKeyName), platform::kTextSmall, black);
+      s.text(x0 + 4, y0 + ch - 28,
+             "F.N. = " + base::number_text(d.view.frame_count).substr(1) + " (" + file + ")", platform::kTextSmall,
+             black);
+    }
+    platform::update_view();
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kRedraw || r == ui::kAbort) {
+      ui::clear_redraw_request();
+      if (r == ui::kAbort) return -1;
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) return -1;
+    if (pt[1] >= 9 && pt[1] <= 16 && pt[0] > W - 100 && pt[0] < W - 64) {
+      page = (page + 1) % pages;
+      continue;
+    }
+    if (pt[1] >= 9 && pt[1] <= 16 && pt[0] > W - 62 && pt[0] < W - 26) return -1;
+    if (pt[0] < 8 || pt[1] < 33) continue;
+    const int col = (pt[0] - 8) / cw, row = (pt[1] - 33) / ch;
+    if (col >= n || row >= n) continue;
+    const int index = page * per_page + row * n + col;
+    if (index < count) return records[size_t(index)];
+  }
+}
+
+// --- Menus ---
+
+int create_path() {
+  MotionState& m = ms();
+  std::fill(m.curve.begin(), m.curve.end(), kNoCurve);
+  m.point_floats = 0;
+  std::fill(m.undo.begin(), m.undo.end(), kUndoEmpty);
+  m.undo_point_floats = 0;
+  m.aligned = false;
+  hide_model();
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kCreatePathTitle, 12, kCreatePathItems);
+    if (item < 0) break;
+    if (item == 12) {
+      if (m.points_changed && point_count() >= 2 && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1:
+        if (m.point_floats > 0) take_undo_copy();
+        draw_path();
+        break;
+      case 2:
+        if (!has_curve()) {
+          show_message(kMsgNoPath);
+          break;
+        }
+        take_undo_copy();
+        set_point_depth();
+        break;
+      case 4: {
+        if (point_count() < 4) {
+          show_message(kMsgNotEnoughPoints);
+          break;
+        }
+        const size_t last = size_t(m.point_floats - 3);
+        const float dx = m.world[0] - m.world[last], dy = m.world[1] - m.world[last + 1],
+                    dz = m.world[2] - m.world[last + 2];
+        const float u5 = kCloseUnits * core::state().ui.pixel_unit;
+        if (dx * dx + dy * dy + dz * dz > u5 * u5 && show_message(kMsgLargeGap) != platform::kIdOk) {
+          refit_working_path();
+          redraw();
+          break;
+        }
+        std::copy_n(m.screen.begin(), 3, m.screen.begin() + long(last));
+        m.points_changed = true;
+        refit_working_path();
+        redraw();
+        break;
+      }
+      case 5:
+        restore_undo_copy();
+        if (point_count() >= 2) refit_working_path();
+        else m.curve[0] = kNoCurve;
+        redraw();
+        break;
+      case 8:
+        if (has_curve()) {
+          show_model();
+          if (!m.aligned) align_to_path();
+          show_motion(-1);
+          hide_model();
+          redraw();
+        }
+        break;
+      case 6: extend_path(); break;
+      case 7:
+        if (!has_curve()) {
+          show_message(kMsgNoMotion);
+          break;
+        }
+        show_model();
+        if (!m.aligned) align_to_path();
+        point_orientations();
+        hide_model();
+        redraw();
+        break;
+      case 9:
+        m.point_floats = 0;
+        m.curve[0] = kNoCurve;
+        redraw();
+        break;
+      case 10: {
+        store::RecordStore* st = model_store();
+        MotionData d;
+        if (m.record < 0 || !st || read_motion(*st, m.record, kLoadPath, d) < 0) {
+          show_message(kMsgSelectMotionFirst);
+          break;
+        }
+        std::copy(d.world.begin(), d.world.end(), m.world.begin());
+        std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
+        m.point_floats = int(d.screen.size());
+        refit_working_path();
+        redraw();
+        break;
+      }
+      case 11:
+        if (has_curve() && !m.aligned) {
+          show_model();
+          align_to_path();
+          hide_model();
+        }
+        save_motion(kModePath);
+        redraw();
+        break;
+      default: show_message(kMsgFuture); break;
+    }
+  }
+  show_model();
+  if (has_curve() && !m.aligned) align_to_path();
+  redraw();
+  return m.record;
+}
+
+int motion_editor(int record) {
+  MotionState& m = ms();
+  m.editing = true;
+  if (record < 0) {
+    clear_working_motion();
+  } else if (load_motion(record) < 0) {
+    show_message(kMsgNoMotion);
+    m.editing = false;
+    return -1;
+  }
+  redraw();
+  for (;;) {
+    const bool stored = m.record >= 0 && record >= 0;
+    const int item = stored ? ui::menu_call_abortable(kEditMotionTitle, 9, kEditMotionItems)
+                            : ui::menu_call_abortable(kNewMotionTitle, 9, kNewMotionItems);
+    if (item < 0) break;
+    if (item == 9) {
+      if ((m.modified || m.points_changed) && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    // The stored-motion menu has Edit Point Orientations at 2 and no Copy Path.
+    int action = item;
+    if (stored) {
+      static constexpr int kMap[] = {0, 1, 20, 3, 5, 6, 7, 21, 8};
+      action = kMap[item];
+    }
+    switch (action) {
+      case 1: model_orientation_menu(); break;
+      case 2:
+        if (has_curve() && show_message(kMsgReplacePath) != platform::kIdOk) break;
+        create_path();
+        break;
+      case 3:
+        if (m.record < 0) show_message(has_curve() ? kMsgMustSaveFirst : kMsgSelectMotionFirst);
+        else edit_path();
+        break;
+      case 5:
+        if (!has_curve()) show_message(kMsgNoMotion);
+        else ask_frame_count();
+        break;
+      case 6:
+        models::set_model_display_size();
+        ui::model_window_size_check();
+        refit_working_path();
+        redraw();
+        break;
+      case 7:
+        show_motion(-1);
+        if (has_curve()) show_motion(0);
+        draw_working_path();
+        break;
+      case 8:
+        save_motion(kModeAll);
+        break;
+      case 20: point_orientations(); break;
+      case 21:
+        // Update Polygons: the picture's own polygon file read again.
+        if (background::background_named()) background::load_depth_polygons(core::state().background.file_name);
+        redraw();
+        break;
+      default: show_message(kMsgFuture); break;
+    }
+  }
+  m.editing = false;
+  return m.record;
+}
+
+int extend_path() {
+  MotionState& m = ms();
+  const float half = core::state().models.model.size / 2;
+  if (point_count() >= 2 && half > 0 && extend_ends(current_view_frame(), m.screen, m.point_floats, half)) {
+    m.points_changed = true;
+    refit_working_path();
+    redraw();
+    show_message(kMsgExtended);
+    return 1;
+  }
+  show_message(kMsgNotExtended);
+  return -1;
+}
+
+namespace {
+
+// After a change of the points: the curve re-fitted, the model turned to the new
+// path start with its stored travel direction, the path shown.
+void after_point_change() {
+  MotionState& m = ms();
+  m.points_changed = true;
+  refit_working_path();
+  show_model();
+  align_to_path(true);
+  hide_model();
+  redraw();
+}
+
+// Reads the stored path (load mode 1) back into the point arrays; false when there is none.
+bool reload_stored_path() {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  MotionData d;
+  if (m.record < 0 || !st || read_motion(*st, m.record, kLoadPath, d) != kCurveSpline) return false;
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
+  std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
+  m.point_floats = int(d.screen.size());
+  refit_working_path();
+  return true;
+}
+
+// The click loop of Add/Move Point (deleting false) and Delete Point (true).
+void point_loop(bool deleting) {
+  MotionState& m = ms();
+  const ViewFrame v = current_view_frame();
+  for (;;) {
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kAbort) return;
+    if (r == ui::kRedraw) {
+      redraw();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) return;
+    if (pt[0] >= v.width) {
+      if (item_at(pt[1]) == 6) {
+        restore_undo_copy();
+        after_point_change();
+      } else {
+        show_message(kMsgQuitEditFirst);
+      }
+      continue;
+    }
+    const auto c = pixel_to_screen(v, pt[0], pt[1]);
+    const int near = nearest_point(v, pt);
+    if (deleting) {
+      if (near < 0) {
+        if (show_message(kMsgSelectVertex) != platform::kIdOk) return;
+        continue;
+      }
+      // A path keeps two points at least, so it always has a curve.
+      if (point_count() > 2 && delete_point(m.screen, m.point_floats, near)) after_point_change();
+      continue;
+    }
+    if (near >= 0) {
+      float x = c[0], y = c[1];
+      if (point_count() == 2) {
+        const float* other = &m.screen[size_t(near == 0 ? 3 : 0)];
+        snap_two_point(other[0], other[1], x, y);
+      }
+      m.screen[3 * size_t(near)] = x;
+      m.screen[3 * size_t(near) + 1] = y;
+      after_point_change();
+      continue;
+    }
+    const int seg = insertion_segment(m.screen, point_count(), c[0], c[1]);
+    if (seg < 0) continue;
+    if (!insert_point(m.screen, m.point_floats, seg, c[0], c[1])) {
+      show_message(kMsgTooManyPoints);
+      continue;
+    }
+    after_point_change();
+  }
+}
+
+}  // namespace
+
+int edit_path() {
+  MotionState& m = ms();
+  {
+    const ViewFrame v = current_view_frame();
+    for (double t : {0.0, 1.0}) {
+      CurvePoint c;
+      if (!has_curve() || !evaluate(m.curve, t, c)) continue;
+      const Vec pan{view().pan[0], view().pan[1], view().pan[2]};
+      const Vec q = to_view(v, add(c.p, pan));
+      const auto px = screen_to_pixel(v, float(q[0]), float(q[1]));
+      if (px[0] < 0 || px[1] < 0 || px[0] > v.width || px[1] > v.height) {
+        show_message(kMsgOffScreen);
+        break;
+      }
+    }
+  }
+  take_undo_copy();
+  hide_model();
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kEditPathTitle, 12, kEditPathItems);
+    if (item < 0 || item == 12) break;
+    switch (item) {
+      case 1: point_loop(false); break;
+      case 2:
+        if (!has_curve()) {
+          show_message(kMsgNoPath);
+          break;
+        }
+        set_point_depth();
+        after_point_change();
+        break;
+      case 4: point_loop(true); break;
+      case 5:
+        show_model();
+        show_motion(-1);
+        hide_model();
+        redraw();
+        break;
+      case 6:
+      case 10:
+        if (!reload_stored_path()) show_message(kMsgSelectMotionFirst);
+        redraw();
+        break;
+      case 7: extend_path(); break;
+      case 8:
+        show_model();
+        point_orientations();
+        hide_model();
+        redraw();
+        break;
+      case 11: save_motion(kModeAll); break;
+      default: show_message(kMsgFuture); break;
+    }
+  }
+  show_model();
+  redraw();
+  return m.record;
+}
+
+namespace {
+
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+
+// Shows the model at curve parameter t with the given angle and scale (one
+// placed frame; the triangles are put back at once, the picture stays).
+void show_at(double t, double angle, int axis) {
+  MotionState& m = ms();
+  if (!has_curve()) return;
+  FrameGuard guard;
+  const ViewFrame v = current_view_frame();
+  const PlacementView pv{v, guard.base_scale()};
+  std::vector<float> no_keys{-1.0f};
+  const Placement p = place(m.curve, no_keys, reference_vector(m.curve, pv), pv, t, nullptr, true, {angle, axis});
+  const size_t n = size_t(std::max(0.0f, guard.triangles()[model::kNtIndex]));
+  rotate_triangles(guard.triangles(), n, p.m);
+  render::set_frame_placement(p.model_scale, p.pan_divisor, p.replay, p.saved_z);
+  render::scene_redraw(render::kRedrawColour);
+  draw_working_path();
+}
+
+// Marks every key's place on the curve.
+void mark_keys() {
+  const MotionState& m = ms();
+  for (int i = 0; i < key_count(m.keys); ++i) {
+    CurvePoint c;
+    if (!evaluate(m.curve, m.keys[size_t(3 + 3 * i)], c)) continue;
+    const float p[3] = {float(c.p[0]), float(c.p[1]), float(c.p[2])};
+    float q[3];
+    const auto& pan = view().pan;
+    for (size_t k = 0; k < 3; ++k) q[k] = p[k] + pan[k];
+    ui::projected_cross(q, ui::kPenRed);
+  }
+  platform::update_view();
+}
+
+// Asks for one number with a pre-set value; scale entries must be positive (asked again).
+double ask_value(const char* prompt, double preset, bool positive) {
+  for (;;) {
+    std::string text = base::number_text(float(preset));
+    float value = 0;
+    ui::value_entry(prompt, text, 1, std::span<float>(&value, 1), int(text.size()), {});
+    if (std::isfinite(value) && (!positive || value > 0)) return value;
+    show_message(positive ? kMsgNotPositive : base::kMessageWrongInput);
+    if (core::state().batch.playback_stopped) return preset;
+  }
+}
+
+// Saves the key list: a new motion is aligned and saved whole, a stored one gets entry 9.
+void save_keys() {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  if (m.record < 0 || !st) {
+    align_to_path(true);
+    save_motion(kModeAll);
+    return;
+  }
+  std::vector<float> words = m.keys;
+  if (key_count(words) == 0 && !(words.size() >= 3 && words[0] == 2)) words = {-1.0f};
+  const int32_t key[1] = {kKeyOrientation};
+  if (st->replace_sub_record(m.record, key, std::span<const float>(words)) < 0) {
+    ui::show_message(kMsgStoreNotOpen, st->last_error());
+    return;
+  }
+  m.modified = false;
+  show_message(kMsgDataSaved);
+}
+
+}  // namespace
+
+ui::EditingTable orientation_table(const std::vector<float>& keys) {
+  ui::EditingTable t;
+  t.title = "Orientation Editing Table";
+  t.headers = {"Point Parameter (0 - 1)", "Rotation Angle", "Scale Factor"};
+  auto text = [](double v) {
+    std::string s = base::number_text(float(v));
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  for (int i = 0; i < key_count(keys); ++i) {
+    const float* k = &keys[size_t(3 + 3 * i)];
+    t.rows.push_back({text(k[0]), text(k[1] * kDegrees), text(k[2])});
+  }
+  return t;
+}
+
+int edit_orientations() {
+  MotionState& m = ms();
+  ensure_keys(m.keys);
+  int first_row = 0;
+  for (;;) {
+    ui::draw_editing_table(orientation_table(m.keys), first_row);
+    const int item = ui::menu_call_abortable(kEditOrientationsTitle, 5, kEditOrientationsItems);
+    if (item < 0) break;
+    if (item == 5) {
+      if (m.record >= 0 && m.modified && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1:
+        for (;;) {
+          const int cell = ui::pick_editing_table(
+              orientation_table(m.keys),
+              "   Edit\\ Parameters\\ Angles\\ Scale*\\  Select a box\\ from the table.\\  To stop click done\\ or right button.\n",
+              first_row);
+          if (cell < 0) break;
+          const int row = cell % 1000, column = cell / 1000;
+          const float* k = &m.keys[size_t(3 + 3 * row)];
+          double value = 0;
+          if (column == 1) value = std::clamp(ask_value("Parameter Value", k[0], false), 0.0, 1.0);
+          else if (column == 2) value = ask_value("Rotation angle", k[1] * kDegrees, false) / kDegrees;
+          else value = ask_value("Scale Factor", k[2], true);
+          if (set_key_value(m.keys, row, column, value)) m.modified = true;
+        }
+        break;
+      case 2: {
+        const int cell = ui::pick_editing_table(orientation_table(m.keys),
+                                                "Delete a Record*\\ Select an item\\ from the table\n", first_row);
+        if (cell >= 0 && show_message(kMsgDeleteItem) == platform::kIdOk && delete_key(m.keys, cell % 1000))
+          m.modified = true;
+        break;
+      }
+      case 3: {
+        const double t = std::clamp(ask_value("Parameter Value (0 - 1)", 0.5, false), 0.0, 1.0);
+        const double angle = ask_value("Rotation angle", 0, false) / kDegrees;
+        const double scale_factor = ask_value("Scale Factor", 1, true);
+        add_key(m.keys, t, angle, scale_factor);
+        m.modified = true;
+        break;
+      }
+      case 4: save_keys(); break;
+      default: break;
+    }
+  }
+  m.current_t = -1;
+  return m.record;
+}
+
+int point_orientations() {
+  MotionState& m = ms();
+  if (!has_curve()) {
+    show_message(kMsgNoMotion);
+    return m.record;
+  }
+  if (m.frame_count < 36) m.frame_count = 36;
+  ensure_keys(m.keys);
+  move_to_path_start();
+  m.current_t = -1;
+  m.current_angle = 0;
+  m.current_scale = 1;
+  redraw();
+  mark_keys();
+  int selected = -1;
+  for (;;) {
+    const int item = ui::menu_call_abortable(kPointOrientationsTitle, 9, kPointOrientationsItems);
+    if (item < 0) break;
+    if (item == 9) {
+      if (m.modified && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1: {
+        int pt[2] = {0, 0};
+        ui::status_text("Select a point on the curve", ui::kStatusBand);
+        const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+        if (r != ui::kWaitDone || core::state().ui.button_code == ui::kRightButton) break;
+        const ViewFrame v = current_view_frame();
+        const auto sp = pixel_to_screen(v, pt[0], pt[1]);
+        const float s3[3] = {sp[0], sp[1], 0};
+        const double t = nearest_parameter(m.curve, screen_to_world(v, s3), view_direction(v));
+        selected = -1;
+        for (int i = 0; i < key_count(m.keys); ++i) {
+          if (std::fabs(m.keys[size_t(3 + 3 * i)] - t) <= kSameKey) selected = i;
+        }
+        if (selected < 0) {
+          selected = add_key(m.keys, t, 0, 1);
+          m.modified = true;
+        }
+        const float* k = &m.keys[size_t(3 + 3 * selected)];
+        m.current_t = k[0];
+        m.current_angle = k[1];
+        m.current_scale = k[2];
+        show_at(k[0], k[1], int(m.keys[1]));
+        mark_keys();
+        break;
+      }
+      case 6:
+        edit_orientations();
+        selected = -1;
+        redraw();
+        mark_keys();
+        break;
+      case 7:
+        show_motion(-1);
+        redraw();
+        mark_keys();
+        break;
+      case 8: save_keys(); break;
+      default:
+        if (selected < 0) show_message(kMsgSelectPointFirst);
+        else show_message(kMsgFuture);
+        break;
+    }
+  }
+  m.current_t = -1;
+  m.current_angle = 0;
+  ensure_keys(m.keys);
+  redraw();
+  return m.record;
+}
+
+namespace {
+
+void create_motion() {
+  if (background::background_named() && background::background_loaded()) {
+    background::fit_background(true);
+  } else {
+    show_message(kMsgOpenBackgroundFirst);
+    if (background::open_background_interactive() != background::kOpened) return;
+  }
+  for (;;) {
+    const int item = ui::menu_call_abortable(kCreateTitle, 4, kCreateItems);
+    if (item < 0 || item == 4) return;
+    if (item == 1) {
+      motion_editor(-1);
+      return;
+    }
+    show_message(kMsgFuture);
+  }
+}
+
+void edit_motion() {
+  store::RecordStore* st = model_store();
+  const std::vector<int> records = st ? list_motions(*st) : std::vector<int>{};
+  if (records.empty()) {
+    show_message(kMsgNoMotions);
+    render::scene_redraw(render::kRedrawPlain);
+    return;
+  }
+  const int rec = pick_motion("Select a motion", records);
+  if (rec < 0) return;
+  if (motion_kind(*st, rec) != kPathMotion) {
+    show_message(kMsgCannotEditRotation);
+    return;
+  }
+  motion_editor(rec);
+}
+
+void delete_motion() {
+  store::RecordStore* st = model_store();
+  const std::vector<int> records = st ? list_motions(*st) : std::vector<int>{};
+  if (records.empty()) {
+    show_message(kMsgNoMotions);
+    return;
+  }
+  const int rec = pick_motion("Delete a motion", records);
+  if (rec < 0 || show_message(kMsgDeleteItem) != platform::kIdOk) return;
+  st->delete_or_disable(2, rec);
+}
+
+}  // namespace
+
+int model_motion_menu(std::string& name) {
+  if (!models::model_arrays_exist()) {
+    show_message(kMsgOpenModelFirst);
+    if (models::open_model(name, false) < 0 || !models::model_arrays_exist()) return -1;
+  }
+  int item = 5;
+  for (;;) {
+    item = ui::menu_call_abortable(kModelMotionTitle, 5, kModelMotionItems);
+    if (item < 0 || item == 5) break;
+    switch (item) {
+      case 1: edit_motion(); break;
+      case 2: create_motion(); break;
+      case 3: delete_motion(); break;
+      case 4: models::open_model(name, true); break;
+      default: break;
+    }
+    background::close_background();
+    render::scene_redraw(render::kRedrawPlain);
+  }
+  return item;
+}
+
+int animations_menu(std::string& name) {
+  int item = 4;
+  for (;;) {
+    item = ui::menu_call_abortable(kAnimationsTitle, 4, kAnimationsItems);
+    if (item < 0 || item == 4) break;
+    if (item == 1) model_motion_menu(name);
+    else show_message(kMsgFuture);
+  }
+  return item;
+}
+
+}  // namespace motion

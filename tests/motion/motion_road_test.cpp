@@ -1,0 +1,217 @@
+// The motion road as a user plays it through qor: open a model and a picture,
+// draw a path by clicks, set a depth, save it, set the frame count, show it,
+// reopen it with Edit Motion and show it again; and the same motion opened in a
+// window of another size.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "motion/motion_store.h"
+#include "store/record_store.h"
+#include "support/headless.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct QorRun {
+  int exit_code = -1;
+  std::string log;
+};
+
+// Runs bin/qor with args (no shell) offscreen, from folder `cwd`.
+QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
+  const std::string log_path = cwd + "/qor.log";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    alarm(300);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
+    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  QorRun r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  std::ifstream f(log_path);
+  r.log.assign(std::istreambuf_iterator<char>(f), {});
+  return r;
+}
+
+// A menu choice record: the point and the chosen item's byte.
+std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
+std::string click(int x, int y, int button = 1) {
+  return " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+  return n;
+}
+
+std::string folder_with_samples(const std::string& name) {
+  const std::string dir = qortest::temp_folder(name);
+  const std::string samples = std::string(QOR_SOURCE_DIR) + "/samples";
+  fs::copy_file(samples + "/car.tri", dir + "/car.tri");
+  fs::copy_file(samples + "/backgrounds/dusk.bmp", dir + "/dusk.bmp");
+  return dir;
+}
+
+// Path points clicked in the drawing area (pixels).
+constexpr int kClicks[4][2] = {{120, 250}, {220, 180}, {330, 220}, {430, 150}};
+
+std::string road_batch() {
+  std::string b = "<";
+  b += choose(1) + choose(1) + std::string("car.tri") + '\0' + choose(10) + "dusk.bmp" + '\0' + choose(12);
+  b += choose(4) + choose(1) + choose(2) + choose(1);  // Animations, Model Motion, Create Motion, Path
+  b += choose(2) + choose(1);                          // Create Path, Draw Path
+  for (const auto& c : kClicks) b += click(c[0], c[1]);
+  b += click(kClicks[3][0], kClicks[3][1], 2);
+  b += choose(2) + click(kClicks[2][0] + 2, kClicks[2][1] - 1) + "-200\r" + click(0, 0, 2);  // depth -20
+  b += choose(11) + "walk" + '\0' + choose(12);             // Save, Previous Menu
+  b += choose(5) + "24\r" + choose(7) + choose(8) + choose(9);  // frame count, show, save, leave
+  b += choose(1) + click(60, 80) + choose(6) + choose(9);   // Edit Motion, pick, Show Motion, leave
+  b += choose(5) + choose(4) + choose(7) + ">\r";
+  return b;
+}
+
+motion::MotionData stored_motion(const std::string& dir) {
+  store::RecordStore st;
+  EXPECT_EQ(st.open(dir + "/car.gea", store::OpenMode::kReadOnly), 0);
+  const std::vector<int> motions = motion::list_motions(st);
+  EXPECT_EQ(motions.size(), 1u);
+  motion::MotionData m;
+  if (!motions.empty()) {
+    EXPECT_EQ(motion::read_motion(st, motions[0], motion::kLoadAll, m), 4);
+  }
+  return m;
+}
+
+TEST(MotionRoad, DrawSaveShowAndReopenThroughTheMenus) {
+  const std::string dir = folder_with_samples("motion-road");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  const QorRun r = run_qor({"--play", dir + "/road.txt", "--batch-delay", "0", "--snapshot", dir + "/out.png"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6: Data saved"), 2u) << r.log;
+
+  const motion::MotionData m = stored_motion(dir);
+  EXPECT_EQ(m.name, "walk");
+  EXPECT_EQ(m.view.frame_count, 24);
+  EXPECT_EQ(m.background, "dusk.bmp");
+  ASSERT_EQ(m.screen.size(), 12u);
+  EXPECT_EQ(m.curve.size(), size_t(4 * 4 + 10));
+  // The points lie where the pointer clicked: their offsets are the click offsets in pixel units.
+  const float u = m.view.pixel_unit;
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NEAR((m.screen[size_t(3 * i)] - m.screen[0]) / u, kClicks[i][0] - kClicks[0][0], 0.01) << i;
+    EXPECT_NEAR((m.screen[size_t(3 * i + 1)] - m.screen[1]) / u, kClicks[0][1] - kClicks[i][1], 0.01) << i;
+  }
+  EXPECT_FLOAT_EQ(m.screen[8], -20);
+  EXPECT_FLOAT_EQ(m.screen[2], 0);
+}
+
+// Saved in a window twice as large (the stored size doubled), the motion opens
+// with its points scaled by the current model window over the stored one (half,
+// for a window of the same size); saving it again stores them so.
+TEST(MotionRoad, AMotionFromAnotherWindowSizeIsRescaled) {
+  const std::string dir = folder_with_samples("motion-resize");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  const motion::MotionData before = stored_motion(dir);
+  {
+    store::RecordStore st;
+    ASSERT_EQ(st.open(dir + "/car.gea"), 0);
+    motion::MotionView v = before.view;
+    v.width *= 2;
+    v.height *= 2;
+    const int32_t key[1] = {motion::kKeyView};
+    ASSERT_EQ(st.replace_sub_record(motion::list_motions(st)[0], key, std::span<const float>(motion::view_words(v))), 0);
+  }
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(8) + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/edit.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/edit.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6: Data saved"), 1u) << r.log;
+  const motion::MotionData after = stored_motion(dir);
+  ASSERT_EQ(after.screen.size(), before.screen.size());
+  ASSERT_GT(after.view.width, 0);
+  const double sx = after.view.width / (2.0 * before.view.width), sy = after.view.height / (2.0 * before.view.height);
+  for (size_t i = 0; i < after.screen.size(); i += 3) {
+    EXPECT_NEAR(after.screen[i], before.screen[i] * sx, 1e-4) << i;
+    EXPECT_NEAR(after.screen[i + 1], before.screen[i + 1] * sy, 1e-4) << i;
+    EXPECT_EQ(after.screen[i + 2], before.screen[i + 2]) << i;
+  }
+  EXPECT_FLOAT_EQ(after.view.pixel_unit, before.view.pixel_unit);
+}
+
+// Edit Path on the reopened motion: a click between the first two points inserts
+// a point there, a click one pixel off the last point moves it there, and Save
+// Motion stores the five points.
+TEST(MotionRoad, EditPathInsertsAndMovesPoints) {
+  const std::string dir = folder_with_samples("motion-edit-path");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  const motion::MotionData before = stored_motion(dir);
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(3);  // Edit Motion, pick, Edit Path
+  b += choose(1) + click(170, 214) + click(kClicks[3][0] + 1, kClicks[3][1] + 1) + click(0, 0, 2);
+  b += choose(11) + choose(12) + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/edit.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/edit.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  const motion::MotionData after = stored_motion(dir);
+  ASSERT_EQ(after.screen.size(), 15u);
+  const float u = after.view.pixel_unit;
+  // The new second point lies at the click, with the mean depth of its neighbours.
+  EXPECT_NEAR((after.screen[3] - after.screen[0]) / u, 170 - kClicks[0][0], 0.01);
+  EXPECT_NEAR((after.screen[1] - after.screen[4]) / u, 214 - kClicks[0][1], 0.01);
+  EXPECT_FLOAT_EQ(after.screen[5], (before.screen[2] + before.screen[5]) / 2);
+  EXPECT_EQ(after.screen[11], before.screen[8]);  // the old third point keeps its depth
+  EXPECT_NEAR(after.screen[12] - before.screen[9], u, 1e-4);  // the last point moved one pixel
+}
+
+// Edit Point Orientations > Edit Orientations > Add an Orientation puts a key
+// between the two default keys; Save writes entry 9 with the three keys.
+TEST(MotionRoad, OrientationKeysAreAddedAndSaved) {
+  const std::string dir = folder_with_samples("motion-keys");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(2);        // Edit Motion, pick, Edit Point Orientations
+  b += choose(6) + choose(3) + "0.5\r" + "90\r" + "2\r";  // Edit Orientations, Add an Orientation
+  b += choose(4) + choose(5) + choose(9) + choose(9);  // Save, Previous, Previous, leave the editor
+  b += choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/keys.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/keys.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  const motion::MotionData m = stored_motion(dir);
+  ASSERT_EQ(m.keys.size(), 12u);
+  EXPECT_EQ(m.keys[0], 11);
+  EXPECT_FLOAT_EQ(m.keys[6], 0.5f);
+  EXPECT_NEAR(m.keys[7], 3.14159265 / 2, 1e-5);
+  EXPECT_FLOAT_EQ(m.keys[8], 2);
+  EXPECT_EQ(m.view.frame_count, 24);  // the raised count is not saved by a key save
+}
+
+}  // namespace
