@@ -252,6 +252,8 @@ TEST(Qortool, InfoListsDepthPolygonsAndSaysWhatIsWrongWithADamagedFile) {
   EXPECT_EQ(o.value("saved").toObject().value("width").toDouble(), 640);
   EXPECT_TRUE(o.value("list").toArray()[0].toObject().value("closed").toBool());
   EXPECT_EQ(o.value("list").toArray()[1].toObject().value("vertices").toArray()[2].toArray()[2].toDouble(), 2);
+}
+
 // A movie file: its movies, items and sounds; a damaged entry is named with its
 // byte and makes the exit code 1, after what could be read.
 TEST(Qortool, InfoListsTheMoviesOfAMovieFile) {
