@@ -21,6 +21,7 @@ qor_need_packages() {
 
 QOR_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
-  libjpeg62-turbo-dev zlib1g-dev fonts-liberation xdg-utils)
+  libjpeg62-turbo-dev zlib1g-dev fonts-liberation xdg-utils
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 # file: CPack's Debian dependency scan, which the install test runs.
 QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file)

@@ -10,6 +10,8 @@
 #include "platform/app.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
+#include "platform/frame.h"
+#include "render/frame_capture.h"
 #include "shell/options.h"
 #include "shell/program_folder.h"
 #include "shell/shell.h"
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
   refuse_unusable_batch(options);
   platform::set_snapshot_path(options.snapshot);
   app::install_subsystems();
+  if (!options.frames.empty()) {
+    const std::string name = render::frame_name_for(options.frames);
+    if (name.empty()) {
+      std::fprintf(stderr, "qor: --frames %s: the frame names would pass 255 characters\n", options.frames.c_str());
+      return shell::kExitUsage;
+    }
+    render::start_frame_capture(name);
+    platform::set_command_checked(platform::cmd::kViewSaveFrames, true);
+  }
   if (!options.document.empty()) platform::open_document_through_frame(options.document);
   shell::run_program(options);
 }

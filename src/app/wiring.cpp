@@ -41,6 +41,7 @@
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/ui_hooks.h"
+#include "video/video_writer.h"
 
 namespace app {
 
@@ -235,6 +236,8 @@ void wire_display() {
 }  // namespace
 
 void install_subsystems() {
+  // Frame capture with a .mp4 or .webm name encodes one video.
+  video::install_video_capture();
   ui::install_message_catalogue();
   wire_shell();
   wire_ui();

@@ -10,6 +10,8 @@
 #include "platform/frame.h"
 #include "platform/model_window.h"
 #include "platform/system.h"
+#include "base/notify.h"
+#include "render/frame_capture.h"
 #include "render/passes.h"
 #include "render/view_changes.h"
 #include "ui/message_catalogue.h"
@@ -31,6 +33,18 @@ void request_redraw() { ui::request_redraw(kRedrawRequestCommand); }
 // Redraws the scene when there is a model window to draw into.
 void redraw_scene() {
   if (platform::model_window_exists()) render::scene_redraw(render::kRedrawPlain);
+}
+
+// Save Frame Images: turns frame capture on (the name is asked for when the
+// first frame is shown) or off; a video that cannot be completed says why.
+void toggle_frame_capture() {
+  if (render::frame_capture_on()) {
+    const base::Status s = render::stop_frame_capture();
+    if (!s) base::report(base::kMessageOpenFailed, s);
+  } else {
+    render::start_frame_capture();
+  }
+  platform::set_command_checked(cmd::kViewSaveFrames, render::frame_capture_on());
 }
 
 void texture_on() {
@@ -161,6 +175,7 @@ void handle_command(int id) {
       if (hooks().pause_allowed()) movie_request(cs().pause_request, 1);
       break;
     case cmd::kEditCopy: ui::show_message(kMessageCopy); break;
+    case cmd::kViewSaveFrames: toggle_frame_capture(); break;
     case cmd::kAbout: platform::show_about_box(); break;
     case cmd::kHelpContents: open_help_contents(); break;
     case cmd::kWebsite: open_maker_site(); break;

@@ -16,7 +16,7 @@ namespace cmd {
 inline constexpr int kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kFilePrint = 57607,
                      kFilePrintPreview = 57609, kFilePrintSetup = 57606, kFileMru1 = 57616, kAppExit = 57665;
 inline constexpr int kEditUndo = 57643, kEditCut = 57635, kEditCopy = 57634, kEditPaste = 57637;
-inline constexpr int kViewToolbar = 59392, kViewStatusBar = 59393;
+inline constexpr int kViewToolbar = 59392, kViewStatusBar = 59393, kViewSaveFrames = 32830;
 inline constexpr int kRotateGeneral = 32781, kRotateX = 32782, kRotateY = 32783, kRotateZ = 32784,
                      kPan = 32793, kZoom = 32794, kPolygon = 32795, kShaded = 32796, kTextureOn = 32797,
                      kTextureOff = 32798, kRestoreView = 32815;
@@ -51,6 +51,9 @@ void set_command_enabled(int id, bool enabled);
 
 // Whether a command is enabled.
 bool command_enabled(int id);
+
+// Checks or unchecks a checkable pull-down command.
+void set_command_checked(int id, bool checked);
 
 // Runs the frame's own behaviour for a command nobody else handled (toolbar and
 // status bar toggles, the about box); false when the frame has none for it.

@@ -207,6 +207,7 @@ void CMainFrame::build_menus() {
   add_command(view, "&Status Bar", c::kViewStatusBar)->setCheckable(true);
   action(c::kViewToolbar)->setChecked(true);
   action(c::kViewStatusBar)->setChecked(true);
+  add_command(view, "Save &Frame Images", c::kViewSaveFrames)->setCheckable(true);
   QMenu* model = menuBar()->addMenu("Model");
   add_command(model, "Rotate General", c::kRotateGeneral);
   add_command(model, "Rotate X-axis", c::kRotateX);
@@ -391,6 +392,10 @@ void show_about_box() {
   layout->addWidget(buttons);
   if (QGuiApplication::platformName() == "offscreen") return;
   platform::run_frame_dialog(box);
+}
+
+void set_command_checked(int id, bool checked) {
+  if (main_frame() && main_frame()->action(id)) main_frame()->action(id)->setChecked(checked);
 }
 
 bool default_command(int id) {

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/unset.h"
@@ -16,6 +18,9 @@ struct ModelState;
 }
 
 namespace render {
+
+class FrameSink;  // render/frame_capture.h
+
 
 // The unset marker of the view's float fields (compared for exact equality).
 using base::kUnset;
@@ -127,6 +132,12 @@ struct ViewState {
   std::array<float, 3> axis_direction{0, 0, 1};
   float turned_angle = 0.0f;
 
+  // Frame capture (render/frame_capture.h): -1 off, 0 on with nothing written,
+  // n frames written; the frame name with its three digit positions; the video
+  // a capture with a video name writes into.
+  int frame_images = -1;
+  std::string frame_name;
+  std::shared_ptr<FrameSink> frame_sink;
 };
 
 // This subsystem's own part of the global state record, to write; only code

@@ -62,6 +62,8 @@ Options parse_options(const std::vector<std::string>& args) {
       auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
       if (ec != std::errc() || p != v.data() + v.size() || ms < 0) o.errors.push_back("--batch-delay needs milliseconds");
       else o.batch_delay_ms = ms;
+    } else if (a == "--frames") {
+      value(o.frames);
     } else if (a == "--tour") {
       o.tour = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -102,7 +104,7 @@ std::string batch_problem(const Options& options, const std::string& tour_file, 
 }
 
 const char* usage_text() {
-  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] | --record BATCH] [--snapshot PNG] [--tour]\n";
+  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] | --record BATCH] [--snapshot PNG] [--frames NAME] [--tour]\n";
 }
 
 }  // namespace shell

@@ -15,6 +15,7 @@ struct Options {
   std::string record;         // --record BATCH: record the session
   int batch_delay_ms = 1000;  // --batch-delay MS: pause between replayed records
   bool tour = false;          // --tour: play the shipped tour batch file
+  std::string frames;         // --frames NAME: save every shown frame (NAME001.bmp..., or one .mp4/.webm)
   std::vector<std::string> errors;
 };
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "support/testdata.h"
+#include "base/le_io.h"
+#include "movie/movie_file.h"
 #include "tool_registry.h"
 
 namespace {
@@ -115,8 +117,8 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
       {{"image", "notes.txt", "out.bmp"}, "qortool image: notes.txt: "},  // the reader's reason follows
       {{"info", "folder.gea"}, "Is a directory"},
       {{"info", "absent.tri"}, "no such file"},
-      {{"info", "notes.txt"}, "takes FILE.tri, PICTURE.poly, FILE.gea"},
-      {{"info"}, "takes FILE.tri, PICTURE.poly, FILE.gea"},
+      {{"info", "notes.txt"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.gea"},
+      {{"info"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.gea"},
       {{"import", "house.wrl", "--out", "missing"}, "--out missing: no such folder"},
       {{"import", "house.wrl", "--out", "notes.txt"}, "not a folder"},
       {{"import", "absent.wrl"}, "absent.wrl: no such file"},
@@ -251,6 +253,66 @@ TEST(Qortool, InfoListsDepthPolygonsAndSaysWhatIsWrongWithADamagedFile) {
   EXPECT_EQ(o.value("saved").toObject().value("width").toDouble(), 640);
   EXPECT_TRUE(o.value("list").toArray()[0].toObject().value("closed").toBool());
   EXPECT_EQ(o.value("list").toArray()[1].toObject().value("vertices").toArray()[2].toArray()[2].toDouble(), 2);
+}
+
+// A movie file: its movies, items and sounds; a damaged entry is named with its
+// byte and makes the exit code 1, after what could be read.
+TEST(Qortool, InfoListsTheMoviesOfAMovieFile) {
+  const fs::path dir = fresh_folder("movie");
+  movie::Movie m;
+  m.name = "drive";
+  movie::Item a;
+  a.model = std::make_shared<std::vector<float>>(std::vector<float>(4 + 24, 0.0f));
+  (*std::const_pointer_cast<std::vector<float>>(a.model))[2] = 1;
+  a.curve = std::vector<float>(24, 0.0f);
+  a.curve[0] = 2;
+  a.frame_count = 12;
+  a.start_frame = 3;
+  a.model_name = "/models/car";
+  a.motion_name = "road";
+  a.keys = {5, 1, 0, 0, 0, 1};
+  movie::Item b = a;
+  b.frame_count = -5;
+  b.motion_name = "back";
+  m.items = {a, b};
+  m.sounds.push_back({"tune.wav", 1, 101, true});
+  ASSERT_TRUE(movie::save_movie((dir / "dusk.mv").string(), m));
+  m.name = "second";
+  ASSERT_TRUE(movie::save_movie((dir / "dusk.mv").string(), m));
+
+  ToolRun r = run_qortool({"info", "dusk.mv"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  QJsonParseError error{};
+  QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  const QJsonArray movies = doc.value("movies").toArray();
+  ASSERT_EQ(movies.size(), 2);
+  const QJsonObject first = movies[0].toObject();
+  EXPECT_EQ(first.value("name").toString(), "drive");
+  const QJsonArray items = first.value("items").toArray();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].toObject().value("model").toString(), "/models/car");
+  EXPECT_EQ(items[0].toObject().value("keys").toInt(), 1);
+  EXPECT_EQ(items[1].toObject().value("motion").toString(), "back");
+  EXPECT_EQ(items[1].toObject().value("frame_count").toInt(), -5);
+  EXPECT_TRUE(items[1].toObject().value("continues_model").toBool());
+  EXPECT_EQ(first.value("sounds").toArray()[0].toObject().value("end").toInt(), 101);
+
+  // The second movie's item count damaged: the first is still listed.
+  std::string bytes = read_all(dir / "dusk.mv");
+  const size_t second = bytes.size() / 2;
+  const float bad = 500;
+  std::memcpy(bytes.data() + second + 12, &bad, 4);  // after its length and 8-byte name "second"
+  write_bytes(dir / "dusk.mv", bytes);
+  r = run_qortool({"info", "dusk.mv"}, dir);
+  EXPECT_EQ(r.exit_code, 1);
+  doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  EXPECT_EQ(doc.value("movies").toArray()[0].toObject().value("name").toString(), "drive");
+  EXPECT_NE(doc.value("movies").toArray()[1].toObject().value("error").toString().indexOf("item count"), -1) << r.out;
+  EXPECT_NE(r.err.find("at byte " + std::to_string(second + 12)), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  fs::remove_all(dir);
 }
 
 }  // namespace
