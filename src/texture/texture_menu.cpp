@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/notify.h"
 #include "base/number_text.h"
@@ -20,6 +21,8 @@
 #include "texture/wraps.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
+#include "ui/overlay.h"
+#include "ui/pointer_wait.h"
 #include "ui/ui_changes.h"
 #include "ui/value_entry.h"
 
@@ -106,6 +109,7 @@ void create_colour_texture() {
 
 void spherical_item() {
   if (!have_current_file()) return;
+  ts().last_wrap = 0;
   std::string text = base::number_text(0) + base::number_text(0) + base::number_text(0);
   std::array<float, 3> centre{};
   ui::value_entry("Cylinder axis (x,y,z)", text, 3, centre, int(text.size()), {});
@@ -291,6 +295,7 @@ int undo_last() {
   }
   models::set_texture_coordinates(u.uv);
   u.kind = 0;
+  t.last_wrap = 0;
   geometry_changed();
   return 0;
 }
@@ -490,6 +495,74 @@ int add_texture_triangles() {
   return map_flat_and_add(selection, flat_frame(model, selection, arr(centre)), kItemTriangles);
 }
 
+namespace {
+
+// Radius of the rotation circle, in pixel units.
+constexpr float kCirclePixels = 50;
+constexpr int kCircleSegments = 64;
+
+// The rotation circle about the frame's centre in its plane and an arrow along its up axis.
+void draw_rotation_circle(const FlatFrame& f) {
+  const float radius = kCirclePixels * core::state().ui.pixel_unit;
+  const geometry::Vec3 right{f[0], f[3], f[6]}, up{f[1], f[4], f[7]}, o{f[9], f[10], f[11]};
+  geometry::Vec3 previous = o + right * radius;
+  for (int i = 1; i <= kCircleSegments; ++i) {
+    const float a = float(i) * 2 * std::numbers::pi_v<float> / kCircleSegments;
+    const geometry::Vec3 next = o + right * (radius * std::cos(a)) + up * (radius * std::sin(a));
+    const std::array<float, 3> pa = arr(previous), pb = arr(next);
+    ui::projected_segment(pa.data(), pb.data(), ui::kPenGreen);
+    previous = next;
+  }
+  const std::array<float, 3> origin = arr(o), dir = arr(up);
+  ui::arrow(origin.data(), dir.data(), radius);
+  platform::update_view();
+}
+
+}  // namespace
+
+int rotate_texture() {
+  TextureState& t = ts();
+  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles) || t.last_frame[0] == kNoFrame ||
+      t.last_selection.empty())
+    return -1;
+  FlatFrame frame = t.last_frame;
+  const geometry::Vec3 n{frame[2], frame[5], frame[8]}, o{frame[9], frame[10], frame[11]};
+  ui::draw_menu(kRotatePrompt, ui::kTitleOnly, {});
+  draw();
+  draw_rotation_circle(frame);
+  bool turned = false;
+  for (;;) {
+    ui::status_text("To stop use right mouse button", ui::kStatusBand);
+    int p[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick);
+    if (r == ui::kAbort) break;
+    if (r != ui::kWaitDone) {
+      ui::clear_redraw_request();
+    } else {
+      if (core::state().ui.button_code == ui::kRightButton) break;
+      // Where the click's ray meets the frame's plane gives the new up direction.
+      const geometry::Ray ray = geometry::pick_ray(geometry::current_view_params(), p[0], p[1]);
+      const float along = model::dot(ray.direction, n);
+      if (std::fabs(along) > 1e-12f) {
+        const geometry::Vec3 q = ray.origin + ray.direction * (model::dot(o - ray.origin, n) / along);
+        const FlatFrame next = turned_frame(frame, arr(q - o));
+        turned = turned || next != frame;
+        frame = next;
+      }
+    }
+    draw();
+    draw_rotation_circle(frame);
+  }
+  if (!turned) return -1;
+  std::vector<float> uv;
+  flat_mapping(core::state().models.model, t.last_selection, frame, uv);
+  put_coordinates(t.last_selection, uv);
+  t.last_frame = frame;
+  t.added_unsaved = true;
+  geometry_changed();
+  return 0;
+}
+
 int add_texture_polygon() {
   if (!have_current_file()) return -1;
   ui::draw_menu("    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
@@ -528,7 +601,7 @@ void texture_menu() {
       case kItemSurface: surface_wrap(); break;
       case kItemTriangles: add_texture_triangles(); break;
       case kItemPolygon: add_texture_polygon(); break;
-      case kItemRotate: break;  // only general and surface wraps and selections turn; none of them exists yet
+      case kItemRotate: rotate_texture(); break;
       case kItemUndo: undo_last(); break;
       case kItemDelete:
       case kItemReplace:

@@ -104,6 +104,15 @@ int surface_wrap();
 // Item 7: left clicks select and deselect triangles until a right click; they
 // are mapped flat along their mean normal. 0, or -1 when none was selected.
 int add_texture_triangles();
+inline constexpr const char* kRotatePrompt =
+    "  Rotate Texture*\\ Select a point on the\\ circle to define\\ the desired rotation\n";
+
+// Item 9 after a surface wrap or added triangles: a circle is drawn about the
+// mapping's centre; each left click turns the mapping's up direction towards the
+// clicked point of its plane, a right click ends and maps the triangles again.
+// 0, or -1 when nothing turned (or the last addition does not turn).
+int rotate_texture();
+
 // Item 8, still to come: shows its prompt and message 21, changing nothing. -1.
 int add_texture_polygon();
 

@@ -230,4 +230,21 @@ TEST_F(TextureRoad, SurfaceWrapMapsTheConnectedTrianglesFlat) {
   EXPECT_GT(brown_pixels(QImage((dir_ / "surface.png").c_str())), 1000);
 }
 
+
+TEST_F(TextureRoad, RotateTextureTurnsASurfaceWrapAndTheTurnIsKept) {
+  const std::string wrap = item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(6) +
+                           " 398 278 1 ";
+  play(wrap + item(13) + item(14) + item(12) + item(7), "plain.png");
+  // Rotate Texture: a click left of the centre turns the picture's up direction, a right click ends.
+  const std::string log =
+      play(wrap + item(9) + " 250 278 1  5 5 2 " + item(13) + item(14) + item(12) + item(7), "turned.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  const QImage plain((dir_ / "plain.png").c_str()), turned((dir_ / "turned.png").c_str()),
+      reopened((dir_ / "reopened.png").c_str());
+  ASSERT_FALSE(turned.isNull());
+  EXPECT_GT(share_differing(plain, turned), 0.01);
+  EXPECT_LE(share_differing(turned, reopened), 0.001);
+}
+
 }  // namespace
