@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/notify.h"
 #include "base/number_text.h"
 #include "core/state.h"
 #include "geometry/interactive_pick.h"
+#include "model/connectivity.h"
+#include "model/vec3.h"
 #include "image/image_file.h"
 #include "models/model_changes.h"
 #include "platform/dialogs.h"
@@ -18,6 +21,8 @@
 #include "texture/wraps.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
+#include "ui/overlay.h"
+#include "ui/pointer_wait.h"
 #include "ui/ui_changes.h"
 #include "ui/value_entry.h"
 
@@ -104,6 +109,7 @@ void create_colour_texture() {
 
 void spherical_item() {
   if (!have_current_file()) return;
+  ts().last_wrap = 0;
   std::string text = base::number_text(0) + base::number_text(0) + base::number_text(0);
   std::array<float, 3> centre{};
   ui::value_entry("Cylinder axis (x,y,z)", text, 3, centre, int(text.size()), {});
@@ -289,6 +295,7 @@ int undo_last() {
   }
   models::set_texture_coordinates(u.uv);
   u.kind = 0;
+  t.last_wrap = 0;
   geometry_changed();
   return 0;
 }
@@ -316,7 +323,7 @@ int pick_slot(bool allow_default) {
 
 namespace {
 
-// What items 4 to 8 show before they say they are not there yet.
+// What items 5 and 8 show before they say they are not there yet.
 int not_available(const char* prompt) {
   if (!have_current_file()) return -1;
   base::progress(prompt);
@@ -324,19 +331,238 @@ int not_available(const char* prompt) {
   return -1;
 }
 
+std::array<float, 3> arr(geometry::Vec3 v) { return {v.x, v.y, v.z}; }
+
+// One surface point of the model: the pick code, and on kPicked the hit (triangle > 0).
+// A click beside the model asks again; a redraw request redraws and asks again.
+geometry::SurfacePick pick_on_model(const std::vector<int>& highlighted = {}) {
+  for (;;) {
+    const geometry::SurfacePick pick = geometry::pick_surface_point_quiet();
+    if (pick.code == geometry::kCancelled || pick.code == geometry::kPickAborted) return pick;
+    if (pick.code == geometry::kPickRedraw) {
+      ui::clear_redraw_request();
+      draw();
+      if (!highlighted.empty()) geometry::highlight_triangles(highlighted, geometry::kHighlightRed);
+      continue;
+    }
+    if (pick.code == geometry::kPicked && pick.hit.triangle > 0) return pick;
+  }
+}
+
+// The triangles connected to t through the model's connectivity record; t alone without one.
+std::vector<int32_t> connected_to(int t) {
+  const int nt = model_triangle_count();
+  model::Connectivity conn;
+  store::RecordStore* st = model_store();
+  if (!st || !model::read_connectivity(*st, nt, conn)) return {t};
+  const std::vector<int> list = connected_triangles(conn, nt, t);
+  return std::vector<int32_t>(list.begin(), list.end());
+}
+
+// Writes uv (six per triangle) for the triangles of selection only.
+void put_coordinates(std::span<const int32_t> selection, const std::vector<float>& computed) {
+  std::vector<float> uv = current_uv();
+  for (int32_t e : selection) {
+    const size_t t = size_t(e < 0 ? -e : e);
+    if (t < 1 || 6 * t > uv.size() || 6 * t > computed.size()) continue;
+    std::copy_n(computed.begin() + std::ptrdiff_t(6 * (t - 1)), 6, uv.begin() + std::ptrdiff_t(6 * (t - 1)));
+  }
+  models::set_texture_coordinates(uv);
+}
+
+// Maps selection flat with frame, adds it to a slot and keeps both for Rotate Texture.
+int map_flat_and_add(const std::vector<int32_t>& selection, const FlatFrame& frame, int wrap) {
+  if (frame[0] == kNoFrame) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  take_undo_copy();
+  std::vector<float> uv;
+  flat_mapping(core::state().models.model, selection, frame, uv);
+  put_coordinates(selection, uv);
+  if (add_selection(selection, {}) < 0) return -1;
+  TextureState& t = ts();
+  t.last_wrap = wrap;
+  t.last_selection = selection;
+  t.last_frame = frame;
+  return 0;
+}
+
 }  // namespace
 
-int cylindrical_wrap() { return not_available("Select 2 points"); }
+int cylindrical_wrap() {
+  if (!have_current_file()) return -1;
+  TextureState& t = ts();
+  t.last_wrap = 0;
+  base::progress("Select 2 points");
+  const geometry::SurfacePick first = pick_on_model();
+  if (first.code != geometry::kPicked) return -1;
+  base::progress("Select 2 points");
+  const geometry::SurfacePick second = pick_on_model();
+  if (second.code != geometry::kPicked) return -1;
+  const geometry::Vec3 pa = first.hit.point, pb = second.hit.point, ab = pb - pa;
+  const float length = std::sqrt(model::dot(ab, ab));
+  // Two picks at one place give no axis: nothing is changed.
+  if (!(length > 1e-6f) || !std::isfinite(length)) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  std::array<float, 3> axis = arr(ab * (1.0f / length)), centre = arr(pa);
+  std::string text = base::number_text(axis[0]) + base::number_text(axis[1]) + base::number_text(axis[2]);
+  ui::value_entry("Cylinder axis (x,y,z)", text, 3, axis, int(text.size()), {});
+  text = base::number_text(centre[0]) + base::number_text(centre[1]) + base::number_text(centre[2]);
+  ui::value_entry("Cylinder center (x,y,z)", text, 3, centre, int(text.size()), {});
+  const geometry::Vec3 typed{axis[0], axis[1], axis[2]};
+  const float typed_length = std::sqrt(model::dot(typed, typed));
+  if (!(typed_length > 1e-6f) || !std::isfinite(typed_length) || !std::isfinite(centre[0] + centre[1] + centre[2])) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  const geometry::Vec3 a{centre[0], centre[1], centre[2]}, d = typed * (1.0f / typed_length);
+  const geometry::Vec3 b = a + d * length;
+  const model::ModelState& m = core::state().models.model;
+  const geometry::SectionCentre section = geometry::section_centre(m, (pa + pb) * 0.5f, d);
+  const float radius = 0.7f * (section.ok ? 1.1f * section.radius : 0.5f * length);
+  const std::vector<float> record = cylinder_record(arr(a), arr(b), radius);
+  if (record.empty()) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  const int choice = ui::menu_call_abortable(kWrapRangeTitle, kWrapRangeCount, kWrapRangeItems);
+  RangeSelection range;
+  if (choice == kRangeEntire) {
+    const int nt = model_triangle_count();
+    for (int i = 1; i <= nt; ++i) range.triangles.push_back(i);
+  } else if (choice >= kRangeAfterFirst && choice <= kRangeBetween) {
+    range = range_selection(m.model, choice, arr(a), arr(b), arr(d));
+  } else if (choice == kRangeConnected) {
+    range.triangles = connected_to(first.hit.triangle);
+  } else {
+    return -1;
+  }
+  if (range.triangles.empty()) return -1;
+  take_undo_copy();
+  std::vector<float> uv;
+  cylinder_wrap_coordinates(m, record, range.triangles, uv);
+  put_coordinates(range.triangles, uv);
+  return add_selection(range.triangles, range.clip) >= 0 ? 0 : -1;
+}
+
 int general_wrap() { return not_available("Select 2 points"); }
-int surface_wrap() { return not_available("Select a point"); }
+
+int surface_wrap() {
+  if (!have_current_file()) return -1;
+  ts().last_wrap = 0;
+  base::progress("Select a point");
+  const geometry::SurfacePick pick = pick_on_model();
+  if (pick.code != geometry::kPicked) return -1;
+  const std::vector<int32_t> selection = connected_to(pick.hit.triangle);
+  const std::vector<float>& model = core::state().models.model.model;
+  const float* tri = model.data() + model::kHeaderFloats + size_t(selection[0] - 1) * model::kTriangleFloats;
+  return map_flat_and_add(selection, flat_frame(model, selection, {tri[0], tri[1], tri[2]}), kItemSurface);
+}
+
 int add_texture_triangles() {
   if (!have_current_file()) return -1;
-  ui::draw_menu("    Add Texture\\      Triangles*\\Left click to select\\triangles. Clicking on\\a selected "
-                "triangle will\\deselect that triangle.\\Right click to finish\n",
-                ui::kTitleOnly, {});
-  base::message(base::kMessageFuture);
-  return -1;
+  ts().last_wrap = 0;
+  ui::draw_menu(kTrianglesPrompt, ui::kTitleOnly, {});
+  std::vector<int> chosen;
+  std::vector<geometry::Vec3> centroids;
+  const std::vector<float>& model = core::state().models.model.model;
+  for (;;) {
+    base::progress("Select triangles");
+    const geometry::SurfacePick pick = pick_on_model(chosen);
+    if (pick.code == geometry::kPickAborted) return -1;
+    if (pick.code != geometry::kPicked) break;
+    const int t = pick.hit.triangle;
+    const auto at = std::find(chosen.begin(), chosen.end(), t);
+    if (at == chosen.end()) {
+      const float* tri = model.data() + model::kHeaderFloats + size_t(t - 1) * model::kTriangleFloats;
+      chosen.push_back(t);
+      centroids.push_back((model::load(tri) + model::load(tri + 3) + model::load(tri + 6)) * (1.0f / 3.0f));
+    } else {
+      centroids.erase(centroids.begin() + (at - chosen.begin()));
+      chosen.erase(at);
+    }
+    draw();
+    if (!chosen.empty()) geometry::highlight_triangles(chosen, geometry::kHighlightRed);
+  }
+  if (chosen.empty()) return -1;
+  geometry::Vec3 centre;
+  for (const geometry::Vec3& c : centroids) centre = centre + c;
+  centre = centre * (1.0f / float(centroids.size()));
+  const std::vector<int32_t> selection(chosen.begin(), chosen.end());
+  return map_flat_and_add(selection, flat_frame(model, selection, arr(centre)), kItemTriangles);
 }
+
+namespace {
+
+// Radius of the rotation circle, in pixel units.
+constexpr float kCirclePixels = 50;
+constexpr int kCircleSegments = 64;
+
+// The rotation circle about the frame's centre in its plane and an arrow along its up axis.
+void draw_rotation_circle(const FlatFrame& f) {
+  const float radius = kCirclePixels * core::state().ui.pixel_unit;
+  const geometry::Vec3 right{f[0], f[3], f[6]}, up{f[1], f[4], f[7]}, o{f[9], f[10], f[11]};
+  geometry::Vec3 previous = o + right * radius;
+  for (int i = 1; i <= kCircleSegments; ++i) {
+    const float a = float(i) * 2 * std::numbers::pi_v<float> / kCircleSegments;
+    const geometry::Vec3 next = o + right * (radius * std::cos(a)) + up * (radius * std::sin(a));
+    const std::array<float, 3> pa = arr(previous), pb = arr(next);
+    ui::projected_segment(pa.data(), pb.data(), ui::kPenGreen);
+    previous = next;
+  }
+  const std::array<float, 3> origin = arr(o), dir = arr(up);
+  ui::arrow(origin.data(), dir.data(), radius);
+  platform::update_view();
+}
+
+}  // namespace
+
+int rotate_texture() {
+  TextureState& t = ts();
+  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles) || t.last_frame[0] == kNoFrame ||
+      t.last_selection.empty())
+    return -1;
+  FlatFrame frame = t.last_frame;
+  const geometry::Vec3 n{frame[2], frame[5], frame[8]}, o{frame[9], frame[10], frame[11]};
+  ui::draw_menu(kRotatePrompt, ui::kTitleOnly, {});
+  draw();
+  draw_rotation_circle(frame);
+  bool turned = false;
+  for (;;) {
+    ui::status_text("To stop use right mouse button", ui::kStatusBand);
+    int p[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick);
+    if (r == ui::kAbort) break;
+    if (r != ui::kWaitDone) {
+      ui::clear_redraw_request();
+    } else {
+      if (core::state().ui.button_code == ui::kRightButton) break;
+      // Where the click's ray meets the frame's plane gives the new up direction.
+      const geometry::Ray ray = geometry::pick_ray(geometry::current_view_params(), p[0], p[1]);
+      const float along = model::dot(ray.direction, n);
+      if (std::fabs(along) > 1e-12f) {
+        const geometry::Vec3 q = ray.origin + ray.direction * (model::dot(o - ray.origin, n) / along);
+        const FlatFrame next = turned_frame(frame, arr(q - o));
+        turned = turned || next != frame;
+        frame = next;
+      }
+    }
+    draw();
+    draw_rotation_circle(frame);
+  }
+  if (!turned) return -1;
+  std::vector<float> uv;
+  flat_mapping(core::state().models.model, t.last_selection, frame, uv);
+  put_coordinates(t.last_selection, uv);
+  t.last_frame = frame;
+  t.added_unsaved = true;
+  geometry_changed();
+  return 0;
+}
+
 int add_texture_polygon() {
   if (!have_current_file()) return -1;
   ui::draw_menu("    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
@@ -375,7 +601,7 @@ void texture_menu() {
       case kItemSurface: surface_wrap(); break;
       case kItemTriangles: add_texture_triangles(); break;
       case kItemPolygon: add_texture_polygon(); break;
-      case kItemRotate: break;  // only general and surface wraps and selections turn; none of them exists yet
+      case kItemRotate: rotate_texture(); break;
       case kItemUndo: undo_last(); break;
       case kItemDelete:
       case kItemReplace:

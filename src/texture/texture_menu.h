@@ -78,12 +78,42 @@ int slot_of_triangle(int t);
 // there is none (or when allow_default is off and it is slot 0).
 int pick_slot(bool allow_default);
 
-// The wraps and selections still to come (items 4 to 8): each shows its prompt
-// and says it is not available yet, changing nothing. -1.
+// The wrap range menu after the two picks of a cylindrical wrap.
+inline constexpr const char* kWrapRangeTitle = "   Wrap Texture\n";
+inline constexpr int kWrapRangeCount = 6;
+inline constexpr const char* kWrapRangeItems =
+    "1 Entire Body\n 2 After 1st Point\n 3 Before 2nd Point\n 4 Between Points\n 5 Connected Tri-\\angles\n"
+    " 6 Previous Menu\n ";
+inline constexpr int kRangeEntire = 1, kRangeAfterFirst = 2, kRangeBefore = 3, kRangeBetween = 4,
+                     kRangeConnected = 5;
+
+inline constexpr const char* kTrianglesPrompt =
+    "    Add Texture\\      Triangles*\\Left click to select\\triangles. Clicking on\\a selected "
+    "triangle will\\deselect that triangle.\\Right click to finish\n";
+
+// Item 4: two picks on the model give the axis (the user may change the axis
+// and its start point), the range menu chooses the triangles, which take the
+// cylinder coordinates (u around the axis, v along it). Coincident picks or a
+// zero axis: message 138, nothing changed. 0, or -1.
 int cylindrical_wrap();
+// Item 5, still to come: shows its prompt and message 21, changing nothing. -1.
 int general_wrap();
+// Item 6: one pick; the triangles connected to it are mapped flat along their
+// mean normal. 0, or -1.
 int surface_wrap();
+// Item 7: left clicks select and deselect triangles until a right click; they
+// are mapped flat along their mean normal. 0, or -1 when none was selected.
 int add_texture_triangles();
+inline constexpr const char* kRotatePrompt =
+    "  Rotate Texture*\\ Select a point on the\\ circle to define\\ the desired rotation\n";
+
+// Item 9 after a surface wrap or added triangles: a circle is drawn about the
+// mapping's centre; each left click turns the mapping's up direction towards the
+// clicked point of its plane, a right click ends and maps the triangles again.
+// 0, or -1 when nothing turned (or the last addition does not turn).
+int rotate_texture();
+
+// Item 8, still to come: shows its prompt and message 21, changing nothing. -1.
 int add_texture_polygon();
 
 }  // namespace texture

@@ -76,6 +76,12 @@ struct TextureState {
   std::optional<image::Picture> preview;  // that picture as read, for the strip's thumbnail
   UndoRecord undo;
   int last_added = -1;  // slot the last selection went into
+  // The last wrap or selection, for Rotate Texture: 0 none (or one that does not
+  // turn), 6 a surface wrap, 7 an added triangle selection; the selection it
+  // mapped and its flat frame (rotation row by row, then the centre).
+  int last_wrap = 0;
+  std::vector<int32_t> last_selection;
+  std::array<float, 12> last_frame{};
 
   // The movie table: one texture object and binding list per distinct picture of a
   // played movie (index 0..299), and the picture names in table order.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/connectivity.h"
+#include "model/model_state.h"
 
 namespace texture {
 
@@ -43,5 +44,67 @@ struct CutTriangle {
 // until no unvisited neighbour is left.
 std::vector<int> section_loop(std::span<const CutTriangle> cuts, const model::Connectivity& conn,
                               std::span<const float> centres, const std::array<float, 3>& point);
+
+}  // namespace texture
+
+namespace texture {
+
+// The model-file vertex of corner k (0..2) of triangle t (from 1), or -1 when the
+// index array does not name one below NV (such corners get their own pair).
+int corner_vertex(const model::ModelState& m, int t, int k);
+
+// The cylinder of the cylindrical wrap (surface kind 4), as its 27-word record:
+// word 0 = 25 (where the angle range is), 3..5 axis start A, 6..8 unit axis,
+// 9, 10 radii, 11 length L, 12 axial start 0, 13..21 local frame R (third axis
+// along the axis, row by row), 22..24 T = R^T (-A), 25, 26 the angle range 0..2 pi.
+inline constexpr int kSurfaceCylinder = 4;
+inline constexpr int kCylinderWords = 27;
+// Empty when A and B (nearly) coincide: no axis.
+std::vector<float> cylinder_record(const std::array<float, 3>& a, const std::array<float, 3>& b, float radius);
+
+// The surface point of the cylinder at (u, v) (clamped to 0..1): point, derivative
+// by u, derivative by v, normal (by u x by v), 12 floats.
+std::array<float, 12> evaluate_cylinder(std::span<const float> record, float u, float v);
+
+// The parameters (u around the axis from the frame's first axis, v along it from
+// A, both 0..1) of the cylinder point nearest p, in closed form.
+std::array<float, 2> cylinder_parameters(std::span<const float> record, const float p[3]);
+
+// Texture coordinates (u around, v along) of the cylindrical wrap for the triangles
+// of selection (entries t or -t), written into uv (six per triangle); each model
+// vertex is computed once, then the seam repair runs on u per triangle.
+void cylinder_wrap_coordinates(const model::ModelState& m, std::span<const float> record,
+                               std::span<const int32_t> selection, std::vector<float>& uv);
+
+// The selection and clip data of the wrap range menu's plane choices: 2 after the
+// plane through a (normal axis), 3 before the plane through b (normal -axis),
+// 4 between both. Triangles wholly on the covered side are t, partly there -t.
+struct RangeSelection {
+  std::vector<int32_t> triangles;
+  std::vector<float> clip{0.0f};
+};
+RangeSelection range_selection(std::span<const float> model, int choice, const std::array<float, 3>& a,
+                               const std::array<float, 3>& b, const std::array<float, 3>& axis);
+
+// The flat mapping frame: 12 floats, a rotation row by row whose columns are the
+// frame's right, up and normal directions, then the centre; word 0 = -9999: none.
+using FlatFrame = std::array<float, 12>;
+inline constexpr float kNoFrame = -9999.0f;
+
+// The frame for mapping the triangles of selection flat along their mean unit face
+// normal about centre: up is +y, or +-z when the normal is within about 18 degrees
+// of the y axis. Word 0 is kNoFrame when the triangles give no normal.
+FlatFrame flat_frame(std::span<const float> model, std::span<const int32_t> selection,
+                     const std::array<float, 3>& centre);
+
+// The same frame turned about its normal so that its up direction points along
+// up (projected into the frame's plane); unchanged when up lies along the normal.
+FlatFrame turned_frame(const FlatFrame& frame, const std::array<float, 3>& up);
+
+// Maps the triangles of selection flat: every vertex's (right, up) coordinates in
+// frame, scaled by their bounding rectangle to 0..1 (0 along an axis of no extent),
+// written into uv (six per triangle). Shared vertices share their pair.
+void flat_mapping(const model::ModelState& m, std::span<const int32_t> selection, const FlatFrame& frame,
+                  std::vector<float>& uv);
 
 }  // namespace texture

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -174,6 +175,76 @@ TEST_F(TextureRoad, ADamagedTextureRecordOpensUntexturedWithOneMessage) {
   for (size_t at = log.find("message 57"); at != std::string::npos; at = log.find("message 57", at + 1)) ++count;
   EXPECT_EQ(count, 1u) << log;
   EXPECT_LT(brown_pixels(QImage((dir_ / "damaged.png").c_str())), 100);
+}
+
+
+TEST_F(TextureRoad, CylindricalWrapBetweenPointsIsClippedSavedAndDrawnTheSameAfterReopening) {
+  // Texturing > Open Texture > Cylindrical Wrap: two picks on the ball, axis along
+  // z from the centre, range Between Points > Save > Previous Menu > back > Exit.
+  const std::string picks = " 398 278 1  398 200 1 ";
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(4) +
+                                   picks + "0 0 1\r" + "0 0 -0.5\r" + item(4) + item(13) + item(14) + item(12) + item(7),
+                               "wrapped.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  const texture::Slot& slot = set.slot_list[1];
+  EXPECT_NE(slot.name.find("crate.bmp"), std::string::npos);
+  ASSERT_EQ(slot.clip.size(), 14u);
+  EXPECT_EQ(slot.clip[1], 2.0f);  // two planes, normals along +z and -z
+  EXPECT_EQ(slot.clip[7], 1.0f);
+  EXPECT_EQ(slot.clip[13], -1.0f);
+  EXPECT_FALSE(slot.triangles.empty());
+  EXPECT_TRUE(std::any_of(slot.triangles.begin(), slot.triangles.end(), [](int32_t t) { return t < 0; }));
+  EXPECT_FALSE(set.slot_list[0].triangles.empty());  // the rest keeps the model colour
+
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  const QImage wrapped((dir_ / "wrapped.png").c_str()), reopened((dir_ / "reopened.png").c_str());
+  ASSERT_FALSE(wrapped.isNull());
+  EXPECT_GT(brown_pixels(wrapped), 1000);
+  EXPECT_LE(share_differing(wrapped, reopened), 0.001);
+}
+
+TEST_F(TextureRoad, AddedTrianglesToggleAndEndWithTheRightButton) {
+  // Add Texture Triangles: select two triangles, click the first again (off), right
+  // click; the one left is mapped flat and saved.
+  const std::string clicks = " 398 278 1  398 200 1  398 278 1  5 5 2 ";
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(7) +
+                                   clicks + item(13) + item(14) + item(12) + item(7),
+                               "triangles.png");
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  EXPECT_EQ(set.slot_list[1].triangles.size(), 1u);
+  EXPECT_GT(set.slot_list[1].triangles[0], 0);
+  EXPECT_EQ(set.slot_list[1].clip, std::vector<float>{0.0f});
+}
+
+TEST_F(TextureRoad, SurfaceWrapMapsTheConnectedTrianglesFlat) {
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(6) +
+                                   " 398 278 1 " + item(13) + item(14) + item(12) + item(7),
+                               "surface.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  EXPECT_GT(set.slot_list[1].triangles.size(), 10u);
+  EXPECT_GT(brown_pixels(QImage((dir_ / "surface.png").c_str())), 1000);
+}
+
+
+TEST_F(TextureRoad, RotateTextureTurnsASurfaceWrapAndTheTurnIsKept) {
+  const std::string wrap = item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(6) +
+                           " 398 278 1 ";
+  play(wrap + item(13) + item(14) + item(12) + item(7), "plain.png");
+  // Rotate Texture: a click left of the centre turns the picture's up direction, a right click ends.
+  const std::string log =
+      play(wrap + item(9) + " 250 278 1  5 5 2 " + item(13) + item(14) + item(12) + item(7), "turned.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  const QImage plain((dir_ / "plain.png").c_str()), turned((dir_ / "turned.png").c_str()),
+      reopened((dir_ / "reopened.png").c_str());
+  ASSERT_FALSE(turned.isNull());
+  EXPECT_GT(share_differing(plain, turned), 0.01);
+  EXPECT_LE(share_differing(turned, reopened), 0.001);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "model/model_state.h"
 
@@ -100,6 +101,171 @@ TEST(SectionLoop, StartsNearestThePointAndStepsAcrossCutEdges) {
   const std::vector<CutTriangle> cuts{{1, 1, 3}, {2, 1, 2}, {3, 1, 2}};
   EXPECT_EQ(section_loop(cuts, conn, centres, {2.1f, 0, 0}), (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(section_loop(cuts, conn, centres, {-1, 0, 0}), (std::vector<int>{1, 2, 3}));
+}
+
+
+// An indexed model: vertices, then triangles as 1-based vertex numbers (the
+// version-2 layout); the triangle records are filled from the vertices.
+model::ModelState indexed_model(const std::vector<Corner>& vertices, const std::vector<std::array<int, 3>>& tris) {
+  model::ModelState m;
+  m.model = {float(vertices.size()), 0, float(tris.size()), 2};
+  for (const auto& t : tris) {
+    for (int v : t) m.model.insert(m.model.end(), vertices[size_t(v - 1)].begin(), vertices[size_t(v - 1)].end());
+    m.model.insert(m.model.end(), 15, 0.0f);
+    for (int v : t) m.indices.push_back(uint16_t(v));
+  }
+  for (const Corner& v : vertices) m.vertices.insert(m.vertices.end(), v.begin(), v.end());
+  m.vertex_stride = 3;
+  m.index_base = 1;
+  return m;
+}
+
+std::vector<int32_t> all_of(size_t nt) {
+  std::vector<int32_t> all;
+  for (size_t t = 1; t <= nt; ++t) all.push_back(int32_t(t));
+  return all;
+}
+
+float at_uv(const std::vector<float>& uv, int t, int k, int c) { return uv[size_t(6 * (t - 1) + 2 * k + c)]; }
+
+// A cylinder of radius 2 and length 6 about a tilted axis from a, tessellated in
+// kSides columns and kRings rings; column i sits at angle 2 pi (i + 0.25) / kSides
+// from the wrap frame's first axis.
+constexpr int kSides = 12, kRings = 4;
+
+TEST(CylindricalWrap, TessellatedCylinderGetsAngleAndHeightWithTheSeamRepaired) {
+  const Corner a{1, -2, 3}, b{1 + 6 * 0.6f, -2, 3 + 6 * 0.8f};  // axis (0.6, 0, 0.8), length 6
+  const std::vector<float> rec = cylinder_record(a, b, 1.0f);
+  ASSERT_EQ(rec.size(), size_t(kCylinderWords));
+  // The wrap frame's first two axes, read back from the surface at u = 0 and u = 0.25.
+  const std::array<float, 12> s0 = evaluate_cylinder(rec, 0, 0), s1 = evaluate_cylinder(rec, 0.25f, 0);
+  Corner e1, e2;
+  for (size_t i = 0; i < 3; ++i) e1[i] = s0[i] - a[i], e2[i] = s1[i] - a[i];  // radius 1
+  std::vector<Corner> verts;
+  for (int j = 0; j <= kRings; ++j)
+    for (int i = 0; i < kSides; ++i) {
+      const double th = 2 * std::numbers::pi * (i + 0.25) / kSides, h = 6.0 * j / kRings;
+      Corner p;
+      for (size_t c = 0; c < 3; ++c)
+        p[c] = float(a[c] + 2 * (std::cos(th) * e1[c] + std::sin(th) * e2[c]) + h * (b[c] - a[c]) / 6);
+      verts.push_back(p);
+    }
+  std::vector<std::array<int, 3>> tris;
+  auto vid = [](int i, int j) { return j * kSides + (i % kSides) + 1; };
+  for (int j = 0; j < kRings; ++j)
+    for (int i = 0; i < kSides; ++i) {
+      tris.push_back({vid(i, j), vid(i + 1, j), vid(i + 1, j + 1)});
+      tris.push_back({vid(i, j), vid(i + 1, j + 1), vid(i, j + 1)});
+    }
+  const model::ModelState m = indexed_model(verts, tris);
+  std::vector<float> uv;
+  cylinder_wrap_coordinates(m, rec, all_of(tris.size()), uv);
+  for (size_t t = 1; t <= tris.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int v = tris[t - 1][size_t(k)] - 1, i = v % kSides, j = v / kSides;
+      // Column 0 of the seam triangles (the last column's) is lifted from u = 0.25/12 by a whole turn.
+      const bool seam = i == 0 && tris[t - 1][0] % kSides == 0;
+      const float u = float((i + 0.25) / kSides) + (seam ? 1.0f : 0.0f);
+      EXPECT_NEAR(at_uv(uv, int(t), k, 0), seam ? 1.0f : u, 2e-5) << "triangle " << t << " corner " << k;
+      EXPECT_NEAR(at_uv(uv, int(t), k, 1), float(j) / kRings, 2e-5) << "triangle " << t << " corner " << k;
+    }
+}
+
+TEST(CylindricalWrap, NearestParametersLeaveOnlyAPerpendicularResidual) {
+  const std::vector<float> rec = cylinder_record({0.5f, 1, -1}, {2, 3, 4}, 1.5f);
+  ASSERT_FALSE(rec.empty());
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> coord(-4, 5);
+  int checked = 0;
+  for (int n = 0; n < 500; ++n) {
+    const float p[3] = {coord(gen), coord(gen), coord(gen)};
+    const std::array<float, 2> q = cylinder_parameters(rec, p);
+    ASSERT_TRUE(q[0] >= 0 && q[0] <= 1 && q[1] >= 0 && q[1] <= 1);
+    if (q[1] <= 0.001f || q[1] >= 0.999f) continue;  // beyond an end: v clamped
+    const std::array<float, 12> s = evaluate_cylinder(rec, q[0], q[1]);
+    double r[3], du = 0, dv = 0, rr = 0, uu = 0, vv = 0;
+    for (int c = 0; c < 3; ++c) {
+      r[c] = double(p[c]) - s[size_t(c)];
+      du += r[c] * s[size_t(3 + c)], dv += r[c] * s[size_t(6 + c)], rr += r[c] * r[c];
+      uu += double(s[size_t(3 + c)]) * s[size_t(3 + c)], vv += double(s[size_t(6 + c)]) * s[size_t(6 + c)];
+    }
+    // The residual has no part along either derivative: a local minimum of the distance.
+    EXPECT_LT(std::fabs(du), 1e-3 * std::sqrt(rr * uu) + 1e-4) << n;
+    EXPECT_LT(std::fabs(dv), 1e-3 * std::sqrt(rr * vv) + 1e-4) << n;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST(CylindricalWrap, CoincidentPointsGiveNoSurfaceAndBadIndicesStayInside) {
+  EXPECT_TRUE(cylinder_record({1, 2, 3}, {1, 2, 3}, 1).empty());
+  EXPECT_TRUE(cylinder_record({0, 0, 0}, {NAN, 0, 0}, 1).empty());
+  // Index values beyond NV and an index array shorter than the triangles: every
+  // corner is computed on its own, nothing is read out of range, nothing is NaN.
+  model::ModelState m = indexed_model({{1, 0, 0}, {0, 1, 1}, {-1, 0, 2}}, {{1, 2, 3}, {3, 2, 1}});
+  m.indices[1] = 900;
+  m.indices.resize(4);
+  EXPECT_EQ(corner_vertex(m, 1, 1), -1);
+  EXPECT_EQ(corner_vertex(m, 2, 1), -1);
+  EXPECT_EQ(corner_vertex(m, 1, 0), 0);
+  std::vector<float> uv;
+  cylinder_wrap_coordinates(m, cylinder_record({0, 0, 0}, {0, 0, 2}, 1), std::vector<int32_t>{1, -2, 7, -9}, uv);
+  ASSERT_EQ(uv.size(), 12u);
+  for (float x : uv) EXPECT_TRUE(std::isfinite(x));
+  EXPECT_NEAR(uv[1], 0.0f, 1e-6);  // corner at height 0
+  EXPECT_NEAR(uv[5], 1.0f, 1e-6);  // corner at height 2
+  EXPECT_NEAR(uv[0], 0.0f, 1e-6);  // on the frame's first axis
+}
+
+TEST(WrapRange, PlanesChooseWholeAndClippedTriangles) {
+  // The axis runs along x from 0 to 10; triangles before, across the first plane,
+  // between, across the second plane and beyond.
+  auto tri = [](float x0, float x1) { return std::array<Corner, 3>{Corner{x0, 0, 0}, Corner{x1, 1, 0}, Corner{x0, 0, 1}}; };
+  const std::vector<float> m = model_of({tri(-3, -1), tri(-1, 1), tri(2, 4), tri(9, 11), tri(12, 13)});
+  struct Case {
+    int choice;
+    std::vector<int32_t> triangles;
+    std::vector<float> clip;
+  } cases[] = {
+      {2, {-2, 3, 4, 5}, {7, 1, 0, 0, 0, 1, 0, 0}},
+      {3, {1, 2, 3, -4}, {7, 1, 10, 0, 0, -1, 0, 0}},
+      {4, {-2, 3, -4}, {13, 2, 0, 0, 0, 1, 0, 0, 10, 0, 0, -1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const RangeSelection r = range_selection(m, c.choice, {0, 0, 0}, {10, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(r.triangles, c.triangles) << "choice " << c.choice;
+    EXPECT_EQ(r.clip, c.clip) << "choice " << c.choice;
+  }
+}
+
+TEST(FlatMapping, PlanarQuadFillsTheUnitSquareAndTurnsWithItsFrame) {
+  // A tilted 2 x 3 rectangle (normal along z) as two triangles sharing a diagonal.
+  const model::ModelState m = indexed_model({{1, 1, 5}, {3, 1, 5}, {3, 4, 5}, {1, 4, 5}}, {{1, 2, 3}, {1, 3, 4}});
+  const std::vector<int32_t> sel{1, 2};
+  const FlatFrame f = flat_frame(m.model, sel, {1, 1, 5});
+  ASSERT_NE(f[0], kNoFrame);
+  std::vector<float> uv;
+  flat_mapping(m, sel, f, uv);
+  EXPECT_EQ(uv, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}));
+  // Turned so that up points along -x: the picture turns by a quarter turn.
+  flat_mapping(m, sel, turned_frame(f, {-1, 0, 0}), uv);
+  EXPECT_EQ(uv, (std::vector<float>{0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1}));
+  // Seen from above (normal along y), up becomes -z.
+  const model::ModelState top = indexed_model({{0, 2, 0}, {0, 2, 1}, {1, 2, 1}}, {{1, 2, 3}});
+  const FlatFrame ft = flat_frame(top.model, std::vector<int32_t>{1}, {0, 2, 0});
+  EXPECT_FLOAT_EQ(ft[2 * 3 + 1], -1.0f);  // the up axis' z
+}
+
+TEST(FlatMapping, NoExtentMapsToZeroAndNoNormalGivesNoFrame) {
+  // A triangle with all corners on one line gives no normal: no frame, nothing mapped.
+  const model::ModelState line = indexed_model({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {{1, 2, 3}});
+  EXPECT_EQ(flat_frame(line.model, std::vector<int32_t>{1}, {0, 0, 0})[0], kNoFrame);
+  // A sliver that is flat in the frame's up direction: v is 0, never NaN.
+  const model::ModelState flat = indexed_model({{0, 0, 0}, {1, 0, 0}, {2, 0, 1e-30f}}, {{1, 2, 3}});
+  FlatFrame f{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  std::vector<float> uv;
+  flat_mapping(flat, std::vector<int32_t>{1}, f, uv);
+  EXPECT_EQ(uv, (std::vector<float>{0, 0, 0.5f, 0, 1, 0}));
 }
 
 }  // namespace
