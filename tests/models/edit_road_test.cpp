@@ -20,43 +20,18 @@
 #include "models/edit_menu.h"
 #include "store/record_store.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct Ran {
-  int exit_code = -1;
-  std::string output;  // standard output and standard error
-};
+using Ran = qortest::ProgramRun;
 
-// Runs bin/<program> with args (no shell) offscreen in folder cwd.
+// Runs bin/<program>; its standard output joins the log (qortool prints there).
 Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  const std::string log = cwd + "/" + program + ".log";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    alarm(300);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::string exe = std::string(QOR_BIN_DIR) + "/" + program;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  Ran r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  std::ifstream f(log);
-  r.output.assign(std::istreambuf_iterator<char>(f), {});
-  return r;
+  return qortest::run_program(program, args, cwd, true);
 }
 
 std::string write_batch(const std::string& folder, const std::string& name, const std::string& bytes) {
@@ -83,9 +58,9 @@ TEST(EditRoad, APlayedDeletionIsSavedRebuiltAndReopened) {
       "< 0 0 \x01  0 0 \x01 car.tri\0 0 0 \x03  0 0 \x02  0 0 \x03  0 0 \x03  420 220 1  0 0 \x01  420 220 2 "s
       " 0 0 \x0a  0 0 \x06  0 0 \x0c  0 0 \x07 >\r"s);
   const Ran edit = run("qor", {"--play", road, "--batch-delay", "0"}, dir);
-  ASSERT_EQ(edit.exit_code, 0) << edit.output;
-  EXPECT_NE(edit.output.find("message 6: Data saved"), std::string::npos) << edit.output;
-  EXPECT_EQ(edit.output.find("playback ended"), std::string::npos) << edit.output;
+  ASSERT_EQ(edit.exit_code, 0) << edit.log;
+  EXPECT_NE(edit.log.find("message 6: Data saved"), std::string::npos) << edit.log;
+  EXPECT_EQ(edit.log.find("playback ended"), std::string::npos) << edit.log;
   EXPECT_FALSE(fs::exists(dir + "/car~.gea")) << "the store was committed";
 
   // The cabin was a box of 12 triangles; the rebuilt file is a 0-based version-1 file.
@@ -106,14 +81,14 @@ TEST(EditRoad, APlayedDeletionIsSavedRebuiltAndReopened) {
     EXPECT_TRUE(model::read_connectivity(st, file->nt, conn));
   }
   const Ran info = run("qortool", {"info", "car.tri"}, dir);
-  EXPECT_EQ(info.exit_code, 0) << info.output;
-  EXPECT_NE(info.output.find("\"triangles\": 412"), std::string::npos) << info.output;
+  EXPECT_EQ(info.exit_code, 0) << info.log;
+  EXPECT_NE(info.log.find("\"triangles\": 412"), std::string::npos) << info.log;
 
   // Opening it again reads the edited model and changes nothing.
   const std::string reopen =
       write_batch(dir, "reopen.txt", "< 0 0 \x01  0 0 \x01 car.tri\0 0 0 \x0c  0 0 \x07 >\r"s);
   const Ran again = run("qor", {"--play", reopen, "--batch-delay", "0", "--snapshot", dir + "/again.png"}, dir);
-  ASSERT_EQ(again.exit_code, 0) << again.output;
+  ASSERT_EQ(again.exit_code, 0) << again.log;
   EXPECT_EQ(stored_geometry(dir + "/car.gea"), geometry);
   auto car_grey = [](platform::Rgb c) {
     return c.r > 100 && c.r < 170 && std::abs(c.r - c.g) < 16 && std::abs(c.g - c.b) < 20;

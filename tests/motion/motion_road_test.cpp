@@ -17,41 +17,16 @@
 #include "motion/motion_store.h"
 #include "store/record_store.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct QorRun {
-  int exit_code = -1;
-  std::string log;
-};
+using QorRun = qortest::ProgramRun;
 
-// Runs bin/qor with args (no shell) offscreen, from folder `cwd`.
 QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
-  const std::string log_path = cwd + "/qor.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    alarm(300);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
-    std::vector<char*> argv{exe.data()};
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  QorRun r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  std::ifstream f(log_path);
-  r.log.assign(std::istreambuf_iterator<char>(f), {});
-  return r;
+  return qortest::run_program("qor", args, cwd);
 }
 
 // A menu choice record: the point and the chosen item's byte.

@@ -16,34 +16,17 @@
 
 #include "store/record_store.h"
 #include "texture/texture_record.h"
+#include "support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs bin/qor with args (an argument vector, no shell) offscreen in folder cwd; its exit code.
+// Runs bin/qor with args in folder cwd; its exit code, and its standard error in log.
 int run_qor(const std::vector<std::string>& args, const std::string& cwd, std::string& log) {
-  const std::string log_path = cwd + "/qor.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    alarm(300);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::ifstream f(log_path);
-  log.assign(std::istreambuf_iterator<char>(f), {});
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  qortest::ProgramRun r = qortest::run_program("qor", args, cwd);
+  log = std::move(r.log);
+  return r.exit_code;
 }
 
 // A menu choice as a recording stores it: a point record whose button digit became the item.
