@@ -18,6 +18,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 600)
 
 # Fuzz targets: a clang build with libFuzzer, each run briefly from its seed corpus.
+# The seed is fixed so that a run is repeatable (QOR_FUZZ_SEED=0 lets libFuzzer
+# pick one); longer runs with other seeds belong on a developer's machine.
 fuzz_seconds=${QOR_FUZZ_SECONDS:-5}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQOR_FUZZ=ON -DQOR_TESTS=OFF -DQOR_BENCH=OFF >/dev/null
@@ -27,7 +29,7 @@ while IFS='|' read -r target corpus; do
   work=$(mktemp -d)
   [ -n "$corpus" ] && [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "fuzz: $target for ${fuzz_seconds}s"
-  build/fuzz/bin/"$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/"$target".log \
+  build/fuzz/bin/"$target" -max_total_time="$fuzz_seconds" -seed="${QOR_FUZZ_SEED:-1}" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>build/fuzz/"$target".log \
     || { tail -50 build/fuzz/"$target".log; rm -rf "$work"; exit 1; }
   rm -rf "$work"
 done < build/fuzz/fuzz_targets.txt

@@ -22,6 +22,7 @@
 #include "models/models_menu.h"
 #include "motion/motion_hooks.h"
 #include "motion/motion_menus.h"
+#include "movie/movie_hooks.h"
 #include "platform/app.h"
 #include "platform/surface.h"
 #include "render/passes.h"
@@ -183,6 +184,10 @@ void wire_motion() {
   // Textured models turn their clip data with the frame once textures are built.
   m.rotate_clip_data.not_built();
   m.restore_clip_data.not_built();
+  m.movie_motion_menu.not_built();
+  m.play_motions_menu.not_built();
+  movie::hooks().show_movie.not_built();
+  movie::hooks().set_play_effects.not_built();
 }
 
 void wire_commands() {

@@ -14,6 +14,11 @@ struct MotionHooks {
   // 3x3) after copying it aside, and puts the copies back after the frame.
   base::Hook<void(const std::array<double, 9>& m)> rotate_clip_data{"motion.rotate_clip_data"};
   base::Hook<void()> restore_clip_data{"motion.restore_clip_data"};
+  // Movies: the Movie Motion menu (create, edit, delete movies) and the Play
+  // Motions menu (open a movie file, show a movie, play frame images), reached
+  // from the Animations menu. Each returns its last item.
+  base::Hook<int()> movie_motion_menu{"motion.movie_motion_menu"};
+  base::Hook<int()> play_motions_menu{"motion.play_motions_menu"};
 };
 
 // The motions' hooks.

@@ -300,6 +300,18 @@ int curve_words(std::span<const float> curve) {
   return words > 0 && size_t(words) <= curve.size() ? words : 0;
 }
 
+namespace {
+
+// A whole float of any size as text: a damaged length can be far beyond
+// what an integer holds, so it is never cast.
+std::string whole_text(float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", double(v));
+  return buf;
+}
+
+}  // namespace
+
 Entries walk_movie_entries(std::span<const uint8_t> file, const std::string& name) {
   Entries e;
   size_t pos = 0;
@@ -315,7 +327,7 @@ Entries walk_movie_entries(std::span<const uint8_t> file, const std::string& nam
     if (double(l) * 4 > double(file.size() - pos)) {
       e.problem = base::Status::failure(
           name,
-          "movie " + std::to_string(e.ranges.size() + 1) + ": entry of " + std::to_string(int64_t(l)) +
+          "movie " + std::to_string(e.ranges.size() + 1) + ": entry of " + whole_text(l) +
               " words runs past the end of the file (" + std::to_string(file.size() - pos) + " bytes left)",
           base::Where::at_byte(int64_t(pos)));
       return e;

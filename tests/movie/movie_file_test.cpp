@@ -427,7 +427,7 @@ TEST(MovieFile, EntryWalkStopsAtDamage) {
   EXPECT_EQ(movie::walk_movie_entries(two.b).ranges.size(), 2u);
   struct Case { const char* what; float length; size_t walked; };
   for (const Case& c : {Case{"zero ends the walk", 0, 1}, Case{"negative", -5, 1}, Case{"fraction", 2.5f, 1},
-                        Case{"past the end", 1e9f, 1}}) {
+                        Case{"past the end", 1e9f, 1}, Case{"beyond any integer", 1.6e35f, 1}}) {
     std::vector<uint8_t> b = two.b;
     base::store_f32(b.data() + e.size(), c.length);
     const movie::Entries w = movie::walk_movie_entries(b);

@@ -1,0 +1,10 @@
+#include "movie/movie_hooks.h"
+
+namespace movie {
+
+MovieHooks& hooks() {
+  static MovieHooks h;
+  return h;
+}
+
+}  // namespace movie
