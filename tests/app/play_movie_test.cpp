@@ -15,6 +15,7 @@ extern "C" {
 #include "movie/movie_file.h"
 #include "shell/options.h"
 #include "support/run_program.h"
+#include "support/small_movie.h"
 
 namespace {
 
@@ -27,35 +28,7 @@ fs::path fresh_folder(const std::string& name) {
   return d;
 }
 
-// One small triangle model on a circle for 10 frames, with the sample music from frame 3.
-movie::Movie small_movie() {
-  movie::Movie m;
-  m.name = "spin";
-  movie::Item a;
-  std::vector<float> model{1, 0, 1, 0};
-  const float tri[3][3] = {{-20, -20, 0}, {20, -20, 0}, {0, 20, 0}};
-  for (const auto& v : tri) {
-    model.insert(model.end(), {v[0], v[1], v[2], 0, 0, 1, 0, 0});  // point, normal, spare words
-  }
-  a.model = std::make_shared<std::vector<float>>(model);
-  a.curve.assign(24, 0.0f);
-  a.curve[0] = 2;
-  a.curve[1] = 21;
-  a.curve[9] = 100;
-  a.record[movie::kRecordScale] = 1;
-  a.record[movie::kRecordPixelUnit] = 1;
-  a.record[movie::kRecordWidth] = 320;
-  a.record[movie::kRecordHeight] = 240;
-  a.record[movie::kRecordModelSize] = 40;
-  a.record[movie::kRecordColour] = 0.8f;
-  a.frame_count = 10;
-  a.start_frame = 1;
-  a.model_name = "tri";
-  a.motion_name = "circle";
-  m.items = {a};
-  m.sounds.push_back({"music.wav", 3, 100, true});
-  return m;
-}
+using qortest::small_movie;
 
 TEST(PlayStoredMovie, UnreadableMoviesEndWithTheirReason) {
   const fs::path dir = fresh_folder("errors");
