@@ -118,7 +118,7 @@ base::Status save_frame_picture(const image::Picture& frame) {
   }
   const std::string name = frame_image_name(v.frame_name, v.frame_images + 1);
   std::string error;
-  if (image::write_bmp_file(name, frame, &error) < 0) {
+  if (image::write_frame_bmp_file(name, frame, &error) < 0) {
     (void)end_capture();
     return error.empty() ? base::Status::failure(name, "cannot be written") : base::Status::failure({}, error);
   }
