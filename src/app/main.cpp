@@ -2,11 +2,14 @@
 // which never returns: the program ends through platform::exit_process.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/play_movie.h"
 #include "app/wiring.h"
+#include "movie/movie_hooks.h"
 #include "platform/app.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
@@ -48,6 +51,13 @@ int main(int argc, char** argv) {
     std::fputs(shell::usage_text(), stderr);
     return shell::kExitUsage;
   }
+  // A stored movie is read before anything is shown: a file or entry that cannot
+  // be read ends the program at once with its reason.
+  std::optional<movie::Movie> movie_to_play;
+  if (!options.movie.empty()) {
+    movie_to_play = app::read_stored_movie(options);
+    if (!movie_to_play) return shell::kExitMovie;
+  }
   if (!platform::create_application(argc, argv)) {
     std::fprintf(stderr, "qor: the main window could not be created\n");
     return shell::kExitNoWindow;
@@ -63,6 +73,13 @@ int main(int argc, char** argv) {
     }
     render::start_frame_capture(name);
     platform::set_command_checked(platform::cmd::kViewSaveFrames, true);
+  }
+  if (movie_to_play) {
+    if (!movie::hooks().show_movie.wired()) {
+      std::fprintf(stderr, "qor: this build cannot play movies yet\n");
+      return shell::kExitNotBuilt;
+    }
+    app::play_stored_movie(options, std::move(*movie_to_play));
   }
   if (!options.document.empty()) platform::open_document_through_frame(options.document);
   shell::run_program(options);

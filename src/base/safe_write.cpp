@@ -88,9 +88,8 @@ struct TemporaryGuard {
   }
 };
 
-}  // namespace
-
-WriteResult safe_write(const fs::path& path, const FileWriter& write) {
+// Temporary, then rename; `sync` puts the content and the rename on disk first.
+WriteResult replace_through_temporary(const fs::path& path, const FileWriter& write, bool sync) {
   if (!path.has_filename()) return failure(path, "no file name to write", 0);
   fs::path temp;
   const int fd = create_temporary(path, temp);
@@ -122,7 +121,7 @@ WriteResult safe_write(const fs::path& path, const FileWriter& write) {
     std::fclose(f);
     return failure(path, "writing the new content failed", err);
   }
-  if (::fsync(::fileno(f)) != 0) {
+  if (sync && ::fsync(::fileno(f)) != 0) {
     err = errno;
     std::fclose(f);
     return failure(path, "cannot put the file on disk", err);
@@ -130,8 +129,18 @@ WriteResult safe_write(const fs::path& path, const FileWriter& write) {
   if (std::fclose(f) != 0) return failure(path, "cannot put the file on disk", errno);
   if (::rename(temp.c_str(), path.c_str()) != 0) return failure(path, "cannot replace the file", errno);
   guard.keep = true;
-  sync_folder(folder_of(path));
+  if (sync) sync_folder(folder_of(path));
   return {};
+}
+
+}  // namespace
+
+WriteResult safe_write(const fs::path& path, const FileWriter& write) {
+  return replace_through_temporary(path, write, true);
+}
+
+WriteResult replace_unsynced(const fs::path& path, const FileWriter& write) {
+  return replace_through_temporary(path, write, false);
 }
 
 bool write_bytes(std::FILE* f, std::span<const uint8_t> bytes) {

@@ -32,6 +32,11 @@ using FileWriter = std::function<bool(std::FILE* f)>;
 // permissions of the one it replaces (a new file gets the usual ones).
 WriteResult safe_write(const std::filesystem::path& path, const FileWriter& write);
 
+// The same without waiting for the disk: for files written many times a second
+// and whole each time (captured frames), where a system crash may lose the
+// newest files but a half-written file never stands under the name.
+WriteResult replace_unsynced(const std::filesystem::path& path, const FileWriter& write);
+
 // Replaces path with bytes.
 WriteResult safe_write(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 

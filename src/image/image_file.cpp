@@ -216,7 +216,9 @@ std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic) {
   return out;
 }
 
-int write_bmp_file(const std::string& name, const Picture& pic, std::string* error) {
+namespace {
+
+int write_bmp(const std::string& name, const Picture& pic, std::string* error, bool synced) {
   size_t pixel_bytes = 0;
   std::optional<std::vector<uint8_t>> head = bmp_headers(pic, pixel_bytes);
   if (!head || name.empty()) {
@@ -225,11 +227,22 @@ int write_bmp_file(const std::string& name, const Picture& pic, std::string* err
   }
   // The rows are written straight from the picture (frame images are written many times
   // a second during playback), not gathered into one buffer with the headers first.
-  const base::WriteResult r = base::safe_write(name, [&](std::FILE* f) {
+  const base::FileWriter write = [&](std::FILE* f) {
     return base::write_bytes(f, *head) && base::write_bytes(f, {pic.pixels.data(), pixel_bytes});
-  });
+  };
+  const base::WriteResult r = synced ? base::safe_write(name, write) : base::replace_unsynced(name, write);
   if (!r && error) *error = r.error;
   return r ? 0 : -1;
+}
+
+}  // namespace
+
+int write_bmp_file(const std::string& name, const Picture& pic, std::string* error) {
+  return write_bmp(name, pic, error, true);
+}
+
+int write_frame_bmp_file(const std::string& name, const Picture& pic, std::string* error) {
+  return write_bmp(name, pic, error, false);
 }
 
 std::string bmp_name_for(const std::string& name) {

@@ -49,6 +49,10 @@ std::optional<std::vector<uint8_t>> encode_bmp(const Picture& pic);
 // (base::safe_write); 0 on success, -1 on failure with the reason in *error when given.
 int write_bmp_file(const std::string& name, const Picture& pic, std::string* error = nullptr);
 
+// The same for a captured frame: replaced whole through a temporary, but without
+// waiting for the disk (base::replace_unsynced), as frames come many a second.
+int write_frame_bmp_file(const std::string& name, const Picture& pic, std::string* error = nullptr);
+
 // The name a converted picture is written under: unchanged when its file name ends in
 // ".bmp" after its first '.', otherwise everything from that '.' replaced (or ".bmp" appended).
 std::string bmp_name_for(const std::string& name);

@@ -15,6 +15,17 @@ FrameSinkFactory& sink_factory() {
   return factory;
 }
 
+FrameObserver& frame_observer() {
+  static FrameObserver observer;
+  return observer;
+}
+
+// One more frame written: counted and told.
+void count_frame(ViewState& v) {
+  ++v.frame_images;
+  if (frame_observer()) frame_observer()(v.frame_images);
+}
+
 // Where the file-name part of a path starts.
 size_t name_start(const std::string& path) { return path.size() - base::file_name_of(path).size(); }
 
@@ -36,6 +47,8 @@ base::Status end_capture() {
 }  // namespace
 
 void set_frame_sink_factory(FrameSinkFactory factory) { sink_factory() = std::move(factory); }
+
+void set_frame_observer(FrameObserver observer) { frame_observer() = std::move(observer); }
 
 bool is_video_name(const std::string& name) {
   const std::string ext = base::lower_extension_of(name);
@@ -96,7 +109,7 @@ base::Status save_frame_picture(const image::Picture& frame) {
       (void)end_capture();
       return s;
     }
-    ++v.frame_images;
+    count_frame(v);
     return {};
   }
   if (v.frame_images >= kMaxFrameImages) {
@@ -105,11 +118,11 @@ base::Status save_frame_picture(const image::Picture& frame) {
   }
   const std::string name = frame_image_name(v.frame_name, v.frame_images + 1);
   std::string error;
-  if (image::write_bmp_file(name, frame, &error) < 0) {
+  if (image::write_frame_bmp_file(name, frame, &error) < 0) {
     (void)end_capture();
     return error.empty() ? base::Status::failure(name, "cannot be written") : base::Status::failure({}, error);
   }
-  ++v.frame_images;
+  count_frame(v);
   return {};
 }
 

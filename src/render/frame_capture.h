@@ -37,6 +37,11 @@ class FrameSink {
 using FrameSinkFactory = std::function<std::unique_ptr<FrameSink>(const std::string& name)>;
 void set_frame_sink_factory(FrameSinkFactory factory);
 
+// Told after every frame a capture has written, with the number of frames
+// written so far (for a progress line); an empty function tells nobody.
+using FrameObserver = std::function<void(int written)>;
+void set_frame_observer(FrameObserver observer);
+
 // Whether a chosen name is a video (.mp4 or .webm, any case).
 bool is_video_name(const std::string& name);
 

@@ -4,6 +4,7 @@
 
 #include "core/state.h"
 #include "platform/frame.h"
+#include "render/window_size.h"
 #include "platform/messages.h"
 #include "ui/menu.h"
 
@@ -102,6 +103,25 @@ bool apply_window_fit_request() {
   s.drawing_height = r.bottom - r.top;
   s.window_fit_request = 0;
   return true;
+}
+
+bool size_frame_for_model_window(int width, int height) {
+  const int m = render::kModelWindowMargin;
+  const int want_w = width + 2 * m + platform::kMenuStripWidth, want_h = height + 2 * m;
+  // The frame's menus, toolbar and status bar take their own room: resize, look
+  // at what the view got, and correct by the difference.
+  for (int tries = 0; tries < 3; ++tries) {
+    const platform::Rect v = platform::view_window_rect();
+    const int dw = want_w - v.width(), dh = want_h - v.height();
+    if (dw == 0 && dh == 0) break;
+    const platform::Rect f = platform::frame_window_rect();
+    platform::restore_frame({f.left, f.top, f.right + dw, f.bottom + dh});
+  }
+  const platform::Rect v = platform::view_window_rect();
+  ShellState& s = own_state();
+  s.drawing_width = v.width() - platform::kMenuStripWidth;
+  s.drawing_height = v.height();
+  return v.width() == want_w && v.height() == want_h;
 }
 
 bool follow_view_size() {

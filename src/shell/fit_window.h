@@ -48,6 +48,11 @@ bool apply_window_fit_request();
 // maximised, or lost or got back its toolbar or status bar).
 bool follow_view_size();
 
+// Resizes the frame so that the model window (made inside the drawing area, a
+// margin each side) becomes width x height pixels, and measures the drawing area
+// again. False when the frame could not take that size.
+bool size_frame_for_model_window(int width, int height);
+
 // Whether a picture of width x height is the one the last frame fit letterboxed.
 bool letterboxed(int width, int height);
 

@@ -89,12 +89,17 @@ bool start_launcher(const std::string& program) {
   return false;
 }
 
-int main_loop(std::string& name, int creation) {
-  if (!memory_probe() && ui::show_message(kMessageLowMemory) != platform::kIdOk) return kMainLoopDeclined;
+bool begin_run(int creation) {
+  if (!memory_probe() && ui::show_message(kMessageLowMemory) != platform::kIdOk) return false;
   start_run_buffers();
   measure_drawing_area();
   own_state().os_kind = os_kind();
   if (creation > 0) model_window(kCreateModelWindow);
+  return true;
+}
+
+int main_loop(std::string& name, int creation) {
+  if (!begin_run(creation)) return kMainLoopDeclined;
 
   ShellState& s = own_state();
   for (;;) {

@@ -45,6 +45,11 @@ inline constexpr int kDestroyModelWindowToo = 1;
 // OS kind: none of the old systems whose drivers need the model window re-created.
 inline constexpr int kOsKindOther = -1;
 
+// The start of a run: the memory probe (message 130 may decline), the run's
+// buffers, the drawing area measured and, with creation > 0, the model window
+// created. False when the user declined.
+bool begin_run(int creation);
+
 // Runs the main menu until "Exit QOR". name is the name buffer shared with the
 // submenus (the open model file; empty when none); creation > 0 creates the
 // model window at the start. kMainLoopExit, or kMainLoopDeclined.

@@ -39,6 +39,17 @@ std::string unwritable(const std::string& path) {
   return {};
 }
 
+// "WxH" with both in 16..kMaxDrawingSize.
+bool parse_size(const std::string& v, int& w, int& h) {
+  const size_t x = v.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto number = [](const char* b, const char* e, int& out) {
+    auto [p, ec] = std::from_chars(b, e, out);
+    return ec == std::errc() && p == e && out >= 16 && out <= kMaxDrawingSize;
+  };
+  return number(v.data(), v.data() + x, w) && number(v.data() + x + 1, v.data() + v.size(), h);
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -64,6 +75,20 @@ Options parse_options(const std::vector<std::string>& args) {
       else o.batch_delay_ms = ms;
     } else if (a == "--frames") {
       value(o.frames);
+    } else if (a == "--entry") {
+      std::string v;
+      value(v);
+      int n = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (ec != std::errc() || p != v.data() + v.size() || n < 1) o.errors.push_back("--entry needs a movie number from 1");
+      else o.entry = n;
+    } else if (a == "--size") {
+      std::string v;
+      value(v);
+      if (!parse_size(v, o.width, o.height))
+        o.errors.push_back("--size needs WIDTHxHEIGHT, each 16 to " + std::to_string(kMaxDrawingSize));
+    } else if (a == "--progress") {
+      o.progress = true;
     } else if (a == "--tour") {
       o.tour = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
@@ -75,6 +100,15 @@ Options parse_options(const std::vector<std::string>& args) {
     }
   }
   if (!o.play.empty() && !o.record.empty()) o.errors.push_back("--play and --record exclude each other");
+  // A movie file, or any file with --entry, is played as a movie rather than a batch file.
+  if (!o.play.empty() && (o.entry > 0 || base::lower_extension_of(o.play) == "mv")) {
+    o.movie = std::move(o.play);
+    o.play.clear();
+    if (o.entry == 0) o.entry = 1;
+    if (o.tour) o.errors.push_back("--tour and a movie to play exclude each other");
+  } else if (o.entry > 0) {
+    o.errors.push_back("--entry needs a movie: --play MOVIE.mv --entry N");
+  }
   return o;
 }
 
@@ -104,7 +138,9 @@ std::string batch_problem(const Options& options, const std::string& tour_file, 
 }
 
 const char* usage_text() {
-  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] | --record BATCH] [--snapshot PNG] [--frames NAME] [--tour]\n";
+  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] | --record BATCH] [--snapshot PNG] [--frames NAME] [--tour]\n"
+         "       qor --play MOVIE.mv [--entry N] [--frames NAME] [--size WxH] [--progress] [--snapshot PNG]\n"
+         "  (plays one stored movie and ends; a NAME ending in .mp4 or .webm exports one video)\n";
 }
 
 }  // namespace shell

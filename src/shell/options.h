@@ -16,6 +16,10 @@ struct Options {
   int batch_delay_ms = 1000;  // --batch-delay MS: pause between replayed records
   bool tour = false;          // --tour: play the shipped tour batch file
   std::string frames;         // --frames NAME: save every shown frame (NAME001.bmp..., or one .mp4/.webm)
+  std::string movie;          // --play MOVIE.mv [--entry N]: play one stored movie, then end
+  int entry = 0;              // --entry N: the movie's entry in its file, from 1 (0: no movie)
+  bool progress = false;      // --progress: "frame K of N" on standard output as frames are saved
+  int width = 0, height = 0;  // --size WxH: the model window's drawing size at start (0: as it comes)
   std::vector<std::string> errors;
 };
 
@@ -30,6 +34,11 @@ inline constexpr int kExitNoWindow = 1;      // the main window could not be cre
 inline constexpr int kExitUsage = 2;         // bad command line
 inline constexpr int kExitBatch = 3;         // a batch file cannot be used, or playback cannot go on headless
 inline constexpr int kExitSnapshot = platform::kExitSnapshotFailed;  // the --snapshot PNG could not be written
+inline constexpr int kExitMovie = 5;         // the movie named with --play cannot be read, or its playing failed
+inline constexpr int kExitNotBuilt = 6;      // this build cannot play movies yet
+
+// Largest --size accepted, pixels each way.
+inline constexpr int kMaxDrawingSize = 8192;
 
 // The files the shipped tour opens from the current folder (copies of the
 // sample car and the dusk picture).

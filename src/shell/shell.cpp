@@ -1,8 +1,11 @@
 #include "shell/shell.h"
 
+#include <cstdio>
+
 #include "core/state.h"
 #include "platform/app.h"
 #include "platform/frame.h"
+#include "render/window_size.h"
 #include "platform/model_window.h"
 #include "platform/system.h"
 #include "shell/fit_window.h"
@@ -165,6 +168,19 @@ void shut_down() {
   s.picture.reset();
   platform::stop_sound();
   platform::exit_process(0);
+}
+
+void run_work(const Options& options, const std::function<int()>& work) {
+  platform::set_dispatcher(&dispatch);
+  start_up(options);
+  if (options.width > 0 && !size_frame_for_model_window(options.width, options.height)) {
+    const platform::Rect v = platform::view_window_rect();
+    std::fprintf(stderr, "qor: --size %dx%d: the model window came out %dx%d\n", options.width, options.height,
+                 v.width() - platform::kMenuStripWidth - 2 * render::kModelWindowMargin,
+                 v.height() - 2 * render::kModelWindowMargin);
+  }
+  if (!begin_run(kCreationNormal)) platform::exit_process(0);
+  platform::exit_process(work());
 }
 
 void run_program(const Options& options) {

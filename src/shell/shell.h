@@ -1,6 +1,8 @@
 // The program's start-up, the view's paint and the shut-down.
 #pragma once
 
+#include <functional>
+
 #include "platform/messages.h"
 #include "shell/options.h"
 #include "ui/batch.h"
@@ -12,6 +14,11 @@ inline constexpr const char* kTourFile = "qortour.txt";
 
 // Runs the program inside the frame created by the platform; never returns.
 [[noreturn]] void run_program(const Options& options);
+
+// Runs one piece of work instead of the main menu (a stored movie played from the
+// command line): the start-up, the frame sized for a --size model window, the
+// model window created, then `work`; the program ends with work's exit code.
+[[noreturn]] void run_work(const Options& options, const std::function<int()>& work);
 
 // Where the batch mode comes from: --play, --record and --tour name the file;
 // otherwise the start-up mode file and its dialog decide.

@@ -165,6 +165,10 @@ constexpr CatalogueEntry kCatalogue[] = {
 };
 
 constexpr int kMessageTooManyPolyVertices = 79;
+// Motion blur is not real-time: it points to the headless render of a saved movie.
+constexpr int kMessageMotionBlurNotRealTime = 155;
+constexpr const char* kRenderPointer =
+    " A saved movie is made into a video with: qortool render MOVIE.mv --entry N --out MOVIE.mp4";
 using base::kMessageAdvancedModules;
 
 // Where messages 79 and 98 send the user; the settings may name the real
@@ -200,6 +204,8 @@ std::string message_text(int code) {
   if (code == kMessageTooManyPolyVertices) {
     text += " Please e-mail the POLY file to " +
             platform::profile_string(kSettingsSection, kSupportKey, kDefaultSupport) + ".";
+  } else if (code == kMessageMotionBlurNotRealTime) {
+    text += kRenderPointer;
   } else if (code == kMessageAdvancedModules) {
     text += "  Please check " + platform::profile_string(kSettingsSection, kWebPageKey, kDefaultWebPage) +
             " frequently for announcements.";

@@ -4,14 +4,23 @@
 // red, rows bottom-up); the video's size is the first frame's, cut to even
 // numbers as the 4:2:0 colour layout needs. The file is written to a temporary
 // beside the target and renamed over it only when the video is complete.
+//
+// A movie's sound track (video/sound_track.h) rides along as an audio stream at
+// 48 kHz: AAC in MP4, Opus (else Vorbis) in WebM. Frame k of the video is movie
+// frame j = k and carries the track's samples of that frame period. A sound that
+// cannot be read leaves the video without sound; the reason is kept and shown.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "image/picture.h"
+#include "movie/movie_file.h"
 #include "render/frame_capture.h"
+#include "video/sound_track.h"
 
 namespace video {
 
@@ -20,8 +29,10 @@ inline constexpr int kDefaultFramePeriodMs = 90;
 
 class VideoWriter : public render::FrameSink {
  public:
-  // A writer for path (.mp4 or .webm) at one frame every period_ms milliseconds.
-  VideoWriter(std::string path, int period_ms = kDefaultFramePeriodMs);
+  // A writer for path (.mp4 or .webm) at one frame every period_ms milliseconds,
+  // with the sound track when one is given.
+  VideoWriter(std::string path, int period_ms = kDefaultFramePeriodMs,
+              std::optional<SoundTrack> sound = std::nullopt);
   ~VideoWriter() override;
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -32,6 +43,10 @@ class VideoWriter : public render::FrameSink {
   base::Status finish() override;
 
   int frames() const;
+  // Whether the video carries an audio stream (known once the first frame is in).
+  bool has_sound() const;
+  // Why a sound track that was asked for is missing (ok when there is none to miss).
+  const base::Status& sound_problem() const;
 
  private:
   struct Impl;
@@ -41,5 +56,12 @@ class VideoWriter : public render::FrameSink {
 // Installs the video writer as capture's sink for .mp4 and .webm names, at the
 // frame period given.
 void install_video_capture(int period_ms = kDefaultFramePeriodMs);
+
+// Gives the videos that captures start from now on a movie's sound track and
+// frame period (whoever plays a movie into a capture calls this before its first
+// frame); without sounds the videos are silent but still take the period.
+void set_capture_sound_track(SoundTrack track, int period_ms);
+// Back to silent videos at the installed frame period.
+void clear_capture_sound_track();
 
 }  // namespace video

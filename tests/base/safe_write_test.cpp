@@ -58,6 +58,9 @@ TEST_F(SafeWrite, ReplacesTheContentKeepsThePermissionsAndLeavesOnlyTheFile) {
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(names(), std::set<std::string>{"a.bin"});
+  ASSERT_TRUE(base::replace_unsynced(file_, [](std::FILE* f) { return std::fputs("third", f) >= 0; }));
+  EXPECT_EQ(content(file_), "third");
+  EXPECT_EQ(names(), std::set<std::string>{"a.bin"});
 }
 
 TEST_F(SafeWrite, TheTemporaryHasAUniqueNameInTheSameFolder) {
@@ -110,8 +113,12 @@ TEST_F(SafeWrite, AFailedWriteLeavesTheOriginalAndNoTemporary) {
       {"disk full midway", "a.bin", big_file, std::strerror(EFBIG), 1000},
       {"disk full at the flush", "a.bin", good, std::strerror(EFBIG), 4},
   };
+  // The write without waiting for the disk (captured frames) fails the same way.
+  using Replace = base::WriteResult (*)(const fs::path&, const base::FileWriter&);
+  for (const Replace replace : {Replace(&base::safe_write), Replace(&base::replace_unsynced)})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(replace == Replace(&base::safe_write) ? "safe_write" : "replace_unsynced");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "sub");
     ASSERT_TRUE(base::safe_write(file_, bytes("original")));
@@ -119,7 +126,7 @@ TEST_F(SafeWrite, AFailedWriteLeavesTheOriginalAndNoTemporary) {
     {
       std::optional<qortest::FileSizeLimit> limit;
       if (c.size_limit) limit.emplace(c.size_limit);
-      r = base::safe_write(dir_ / c.target, c.writer);
+      r = replace(dir_ / c.target, c.writer);
     }
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(bool(r));

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/small_movie.h"
 #include "support/testdata.h"
 #include "base/le_io.h"
 #include "movie/movie_file.h"
@@ -99,6 +100,7 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
   fs::create_directories(dir / "folder.bmp");
   write_bytes(dir / "notes.txt", "text");
   write_bytes(dir / "house.wrl", "#VRML V2.0 utf8\n");
+  write_bytes(dir / "m.mv", "any bytes: the refusals come before the movie is read");
 
   const struct Case {
     std::vector<std::string> args;
@@ -123,6 +125,14 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
       {{"import", "house.wrl", "--out", "notes.txt"}, "not a folder"},
       {{"import", "absent.wrl"}, "absent.wrl: no such file"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"render", "absent.mv", "--out", "o.mp4"}, "absent.mv: no such file"},
+      {{"render", "notes.txt", "--out", "o.mp4"}, "not a movie file"},
+      {{"render", "m.mv"}, "usage: qortool render"},
+      {{"render", "m.mv", "--out", "o.gif"}, "must end in .mp4, .webm or .bmp"},
+      {{"render", "m.mv", "--out", "missing/o.mp4"}, "folder missing does not exist"},
+      {{"render", "m.mv", "--entry", "0", "--out", "o.mp4"}, "--entry needs a movie number"},
+      {{"render", "m.mv", "--out", "o.mp4", "--size", "1000x700;rm"}, "--size needs WIDTHxHEIGHT"},
+      {{"render", "m.mv", "--out", "o.mp4", "--frobnicate"}, "unknown option --frobnicate"},
   };
   const auto listing = [&] {
     std::vector<std::string> names;
@@ -405,6 +415,33 @@ TEST(Qortool, ImportRefusesAFileWithoutTriangles) {
   EXPECT_NE(doc.object()["error"].toString().toStdString().find("IndexedLineSet give no faces"), std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(dir / "lines.tri"));
+  fs::remove_all(dir);
+}
+
+// qortool render starts the qor beside it on a stored movie: qor's reasons and
+// exit code come through, its progress comes as plain lines when the output is
+// not a terminal, and the video is left where --out says.
+TEST(Qortool, RenderPlaysAStoredMovieIntoAVideo) {
+  const fs::path samples = fs::path(QOR_SOURCE_DIR) / "samples";
+  const fs::path dir = fresh_folder("render");
+  fs::copy_file(samples / "backgrounds" / "dusk.bmp", dir / "dusk.bmp");
+  fs::copy_file(samples / "music.wav", dir / "music.wav");
+  ASSERT_TRUE(movie::save_movie((dir / "dusk.mv").string(), qortest::small_movie()));
+  write_bytes(dir / "bad.mv", "abc");
+
+  const ToolRun bad = run_qortool({"render", "bad.mv", "--out", "bad.mp4"}, dir);
+  EXPECT_EQ(bad.exit_code, 5) << bad.err;
+  EXPECT_NE(bad.err.find("qor: cannot play movie 1: bad.mv"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "bad.mp4"));
+
+  const ToolRun r = run_qortool({"render", "dusk.mv", "--entry", "1", "--out", "out.mp4", "--size", "320x240"}, dir);
+  if (r.exit_code == 6 && r.err.find("cannot play movies yet") != std::string::npos)
+    GTEST_SKIP() << "the movie player is not built into qor yet";
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("frame 1 of 10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frame 10 of 10\nout.mp4\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+  EXPECT_GT(fs::file_size(dir / "out.mp4"), 1000u);
   fs::remove_all(dir);
 }
 

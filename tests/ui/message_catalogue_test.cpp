@@ -147,6 +147,13 @@ TEST_F(MessageCatalogueTest, SupportAndWebPageMessagesCloseWithASentence) {
   EXPECT_GT(t98.size(), t98.find(modules) + modules.size() + 10);
 }
 
+TEST_F(MessageCatalogueTest, MotionBlurHintKeepsItsTextAndPointsToTheRender) {
+  const std::string t = ui::message_text(155);
+  EXPECT_EQ(t.rfind("Motion Blur is not designed for real-time animation. The produced images should be saved and "
+                    "then used to generate a GIF or MPEG file. ", 0), 0u) << t;
+  EXPECT_NE(t.find("qortool render MOVIE.mv --entry N --out MOVIE.mp4"), std::string::npos) << t;
+}
+
 TEST_F(MessageCatalogueTest, OpenFilesNoticeIsOutsideTheCatalogue) {
   EXPECT_EQ(ui::show_open_files_notice(), 1);
   ASSERT_EQ(shown.size(), 1u);
