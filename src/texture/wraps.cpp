@@ -215,8 +215,9 @@ size_t vertex_count(const model::ModelState& m) {
   return m.vertex_stride > 0 ? m.vertices.size() / size_t(m.vertex_stride) : 0;
 }
 
-// Seam repair of three values of one coordinate around a closed surface.
-void repair_seam(std::array<float, 3>& x) {
+}  // namespace
+
+void repair_wrap_seam(std::array<float, 3>& x) {
   bool seam = false;
   for (size_t i = 0; i < 3; ++i)
     for (size_t j = i + 1; j < 3; ++j) seam = seam || std::fabs(x[i] - x[j]) >= 0.5f;
@@ -237,8 +238,6 @@ void repair_seam(std::array<float, 3>& x) {
     else if (x[best] > 0.5f && x[k] < 0.5f) x[k] = 1;
   }
 }
-
-}  // namespace
 
 int corner_vertex(const model::ModelState& m, int t, int k) {
   if (t < 1 || k < 0 || k > 2) return -1;
@@ -345,7 +344,7 @@ void cylinder_wrap_coordinates(const model::ModelState& m, std::span<const float
       u[size_t(k)] = q[0];
       v[size_t(k)] = q[1];
     }
-    repair_seam(u);
+    repair_wrap_seam(u);
     for (size_t k = 0; k < 3; ++k) {
       uv[6 * size_t(t - 1) + 2 * k] = u[k];
       uv[6 * size_t(t - 1) + 2 * k + 1] = v[k];

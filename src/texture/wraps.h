@@ -76,6 +76,37 @@ std::array<float, 2> cylinder_parameters(std::span<const float> record, const fl
 void cylinder_wrap_coordinates(const model::ModelState& m, std::span<const float> record,
                                std::span<const int32_t> selection, std::vector<float>& uv);
 
+// Seam repair of one triangle's three values of the coordinate that runs around
+// a closed wrap surface: when two differ by 0.5 or more, the corner nearest the
+// middle decides which side the others are pulled to (0 or 1).
+void repair_wrap_seam(std::array<float, 3>& x);
+
+// The tube of the general wrap (surface kind 15): a circle of the given radius in
+// the plane across the spine at its start, swept along the spine (a kind-4 curve).
+// Words: 0 = 12 (where the angle range is), 3 = 2 and 4 = 21 (the circle's kind and
+// size), 5..10 spine point and derivative at the start, 11 radius, 12, 13 angle
+// range 0..6.28318, 14..22 the circle's plane row by row (third row the unit start
+// tangent), 23..25 circle centre, 26 = 4, 27 = the spine's words n, 28.. the spine.
+// Empty when the spine cannot be evaluated or the radius is not positive.
+inline constexpr int kSurfaceTube = 15;
+std::vector<float> tube_record(std::span<const float> spine, float radius);
+
+// The 12-float surface point of a wrap surface (kind 4 cylinder or 15 tube) at
+// (u, v), clamped to 0..1: point, derivative by u, by v, normal. False for other kinds.
+bool evaluate_surface(int kind, std::span<const float> record, float u, float v, std::array<float, 12>& out);
+
+// The parameters of the surface point nearest p, starting from uv (in and out),
+// and the surface evaluated there: closed form for the cylinder, projected Newton
+// steps (at most 100) for the tube. 0, or -1 when the steps do not settle.
+int nearest_parameters(int kind, std::span<const float> record, const float p[3], std::array<float, 2>& uv,
+                       std::array<float, 12>& result, bool coarse = false);
+
+// Texture coordinates of the general wrap's tube for the triangles of selection:
+// (around, along) = (v, u) of each corner's nearest tube point, one pair per model
+// vertex, the seam repaired on the first; written into uv (six per triangle).
+void tube_wrap_coordinates(const model::ModelState& m, std::span<const float> record,
+                           std::span<const int32_t> selection, std::vector<float>& uv);
+
 // The selection and clip data of the wrap range menu's plane choices: 2 after the
 // plane through a (normal axis), 3 before the plane through b (normal -axis),
 // 4 between both. Triangles wholly on the covered side are t, partly there -t.
