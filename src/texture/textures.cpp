@@ -112,22 +112,37 @@ void set_slot_material(size_t s) {
   if (set(r[13])) glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(1.0f + std::trunc(128.0f * r[13]), 0.0f, 128.0f));
 }
 
-// The slot's triangles: whole ones as they are, clipped ones as their pieces.
+// The slot's triangles: whole ones as they are, then clipped ones as their pieces.
+// A piece lies in the plane of its whole triangle, which slot 0 still draws in the
+// model colour; the pieces are rasterised from other corners, so their depths
+// differ from the whole triangle's by rounding and the whole one would show
+// through in dots. The pieces are therefore drawn pulled towards the viewer.
 void send_slot_triangles(size_t s, std::vector<float>& scratch) {
   const Slot& slot = ts().set.slot_list[s];
   const int nt = model_triangle_count();
+  bool clipped = false;
+  glBegin(GL_TRIANGLES);
   for (int32_t e : slot.triangles) {
     const int t = std::abs(e);
     if (t < 1 || t > nt) continue;
-    if (e > 0) {
-      send_triangle(triangle(t));
-      continue;
-    }
+    if (e > 0) send_triangle(triangle(t));
+    else clipped = true;
+  }
+  glEnd();
+  if (!clipped) return;
+  glPolygonOffset(-1.0f, -2.0f);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glBegin(GL_TRIANGLES);
+  for (int32_t e : slot.triangles) {
+    const int t = -e;
+    if (t < 1 || t > nt) continue;
     scratch.clear();
     clip_triangle(slot.clip, triangle(t), scratch);
     for (size_t p = 0; p + model::kTriangleFloats <= scratch.size(); p += model::kTriangleFloats)
       send_triangle(scratch.data() + p);
   }
+  glEnd();
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void draw_slot(size_t s, std::vector<float>& scratch) {
@@ -136,9 +151,7 @@ void draw_slot(size_t s, std::vector<float>& scratch) {
   set_slot_material(s);
   // Perspective moves the vertices every frame: no list can hold them then.
   if (core::state().view.perspective > 0) {
-    glBegin(GL_TRIANGLES);
     send_slot_triangles(s, scratch);
-    glEnd();
     return;
   }
   const std::vector<float>& m = the_model().model;
@@ -146,9 +159,7 @@ void draw_slot(size_t s, std::vector<float>& scratch) {
       gl.built_generation != ts().generation) {
     if (gl.geometry_list == 0) gl.geometry_list = glGenLists(1);
     glNewList(gl.geometry_list, GL_COMPILE);
-    glBegin(GL_TRIANGLES);
     send_slot_triangles(s, scratch);
-    glEnd();
     glEndList();
     gl.built_from = m.data();
     gl.built_size = m.size();

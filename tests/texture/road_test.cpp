@@ -230,4 +230,42 @@ TEST_F(TextureRoad, RotateTextureTurnsASurfaceWrapAndTheTurnIsKept) {
   EXPECT_LE(share_differing(turned, reopened), 0.001);
 }
 
+TEST_F(TextureRoad, GeneralWrapBetweenPointsIsDrawnWithoutDotsAndKeptAfterReopening) {
+  // Texturing > Open Texture > General Wrap: two picks on the ball (its sections'
+  // centres lie in line: the cylinder through the picks), range Between Points >
+  // Save > Previous Menu > back > Exit.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(5) +
+                                   " 398 278 1  398 200 1 " + item(4) + item(13) + item(14) + item(12) + item(7),
+                               "general.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  const texture::Slot& slot = set.slot_list[1];
+  ASSERT_EQ(slot.clip.size(), 14u);
+  EXPECT_EQ(slot.clip[1], 2.0f);
+  EXPECT_TRUE(std::any_of(slot.triangles.begin(), slot.triangles.end(), [](int32_t t) { return t < 0; }));
+  const QImage wrapped((dir_ / "general.png").c_str());
+  ASSERT_FALSE(wrapped.isNull());
+  EXPECT_GT(brown_pixels(wrapped), 1000);
+  // The band's clipped triangles cover slot 0's whole ones: no model-colour dots
+  // show through them (near-white pixels between brown ones on one row).
+  int dots = 0;
+  for (int y = 0; y < wrapped.height(); ++y) {
+    int last_brown = -1000;
+    for (int x = 0; x < wrapped.width(); ++x) {
+      const QRgb p = wrapped.pixel(x, y);
+      const bool brown = qRed(p) > 50 && qRed(p) > qGreen(p) + 10 && qGreen(p) > qBlue(p) + 8;
+      const bool white = qRed(p) > 170 && qGreen(p) > 170 && qBlue(p) > 150 && std::abs(qRed(p) - qBlue(p)) < 40;
+      if (brown) last_brown = x;
+      else if (white && x - last_brown <= 2 && x + 2 < wrapped.width()) {
+        const QRgb q = wrapped.pixel(x + 2, y);
+        if (qRed(q) > 50 && qRed(q) > qGreen(q) + 10 && qGreen(q) > qBlue(q) + 8) ++dots;
+      }
+    }
+  }
+  EXPECT_LT(dots, 20);
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  EXPECT_LE(share_differing(wrapped, QImage((dir_ / "reopened.png").c_str())), 0.001);
+}
+
 }  // namespace
