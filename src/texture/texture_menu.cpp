@@ -666,7 +666,8 @@ int rotate_general_wrap() {
 int rotate_texture() {
   TextureState& t = ts();
   if (t.last_wrap == kItemGeneral) return rotate_general_wrap();
-  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles) || t.last_frame[0] == kNoFrame ||
+  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles && t.last_wrap != kItemPolygon) ||
+      t.last_frame[0] == kNoFrame ||
       t.last_selection.empty())
     return -1;
   FlatFrame frame = t.last_frame;
@@ -707,13 +708,151 @@ int rotate_texture() {
   return 0;
 }
 
+namespace {
+
+// Draws the loop's points joined in order over the view.
+void draw_loop(const std::vector<float>& loop) {
+  for (size_t i = 0; i + 5 < loop.size(); i += 3) ui::projected_segment(&loop[i], &loop[i + 3], ui::kPenGreen);
+  platform::update_view();
+}
+
+// The view and the area's highlights and loop drawn again.
+void draw_area(const std::vector<int32_t>& area, const std::vector<float>& loop) {
+  draw();
+  std::vector<int> shown;
+  for (int32_t e : area) shown.push_back(e < 0 ? -e : e);
+  if (!shown.empty()) geometry::highlight_triangles(shown, geometry::kHighlightRed);
+  draw_loop(loop);
+}
+
+float squared(geometry::Vec3 a, const float* b) {
+  const geometry::Vec3 d = a - geometry::Vec3{b[0], b[1], b[2]};
+  return model::dot(d, d);
+}
+
+// The loop clicked on the model: points (3 floats each) ending with a copy of the
+// first; empty when fewer than three points were made or the wait was aborted.
+std::vector<float> construct_loop() {
+  std::vector<float> loop;
+  const float snap = 5 * core::state().ui.pixel_unit, snap2 = snap * snap;
+  bool closed = false;
+  while (loop.size() / 3 < size_t(kMaxLoopPoints)) {
+    base::progress("Construct a loop");
+    const geometry::SurfacePick pick = geometry::pick_surface_point_quiet();
+    if (pick.code == geometry::kPickAborted) return {};
+    if (pick.code == geometry::kPickRedraw) {
+      ui::clear_redraw_request();
+      draw();
+      draw_loop(loop);
+      continue;
+    }
+    if (pick.code == geometry::kCancelled) {
+      if (!loop.empty()) break;
+      continue;
+    }
+    if (pick.code != geometry::kPicked || pick.hit.triangle <= 0) continue;
+    const geometry::Vec3 p = pick.hit.point;
+    const size_t n = loop.size() / 3;
+    if (n >= 3 && squared(p, loop.data()) < snap2) {
+      loop.insert(loop.end(), {loop[0], loop[1], loop[2]});
+      closed = true;
+      break;
+    }
+    size_t near = n;
+    for (size_t k = 0; k < n && near == n; ++k)
+      if (squared(p, loop.data() + 3 * k) < snap2) near = k;
+    if (near < n) {
+      loop.erase(loop.begin() + std::ptrdiff_t(3 * near), loop.begin() + std::ptrdiff_t(3 * near + 3));
+      draw();
+    } else {
+      loop.insert(loop.end(), {p.x, p.y, p.z});
+    }
+    draw_loop(loop);
+  }
+  if (loop.size() / 3 < 3) return {};
+  if (!closed) loop.insert(loop.end(), {loop[0], loop[1], loop[2]});
+  return loop;
+}
+
+}  // namespace
+
 int add_texture_polygon() {
   if (!have_current_file()) return -1;
-  ui::draw_menu("    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
-                "will\\deselect that point\\Right click to finish\n",
-                ui::kTitleOnly, {});
-  base::message(base::kMessageFuture);
-  return -1;
+  TextureState& t = ts();
+  t.last_wrap = 0;
+  ui::draw_menu(kPolygonPrompt, ui::kTitleOnly, {});
+  const std::vector<float> loop = construct_loop();
+  if (loop.empty()) {
+    draw();
+    return -1;
+  }
+  geometry::Vec3 c;
+  const size_t n = loop.size() / 3;
+  for (size_t k = 0; k < n; ++k) c = c + geometry::Vec3{loop[3 * k], loop[3 * k + 1], loop[3 * k + 2]};
+  c = c * (1.0f / float(n));
+  const geometry::ViewParams view = geometry::current_view_params();
+  const geometry::Vec3 w = geometry::view_rotation(view).column(2);
+  const model::ModelState& m = core::state().models.model;
+  const std::vector<geometry::Hit> hits = geometry::pick_triangles(m, geometry::Ray{c, w}, 4);
+  if (hits.empty()) {
+    draw();
+    return -1;
+  }
+  const geometry::Vec3 aim = c + w * 10.0f;
+  const geometry::Hit* centre = &hits[0];
+  for (const geometry::Hit& h : hits) {
+    const geometry::Vec3 a = h.point - aim, b = centre->point - aim;
+    if (model::dot(a, a) < model::dot(b, b)) centre = &h;
+  }
+  const std::vector<float> clip = loop_clip_data(loop, arr(c), arr(w));
+  const FlatFrame frame = loop_frame(loop, arr(c), arr(w));
+  model::Connectivity conn;
+  store::RecordStore* st = model_store();
+  if (!st || !model::read_connectivity(*st, model_triangle_count(), conn)) conn = {};
+  LoopArea area = grow_loop_area(m, conn, centre->triangle, loop, frame);
+  if (area.triangles.empty()) {
+    draw();
+    return -1;
+  }
+  draw_area(area.triangles, loop);
+  // Add Missing Triangles: clicks toggle triangles of the area until a right click.
+  int answer = ui::menu_call_abortable(kAddMissingTitle, 2, kYesNo);
+  if (answer < 0) return -1;
+  if (answer == 1) {
+    for (;;) {
+      std::vector<int> shown;
+      for (int32_t e : area.triangles) shown.push_back(e < 0 ? -e : e);
+      const geometry::SurfacePick pick = pick_on_model(shown);
+      if (pick.code == geometry::kPickAborted) return -1;
+      if (pick.code != geometry::kPicked) break;
+      const auto at = std::find(area.triangles.begin(), area.triangles.end(), pick.hit.triangle);
+      if (at == area.triangles.end()) area.triangles.push_back(pick.hit.triangle);
+      else area.triangles.erase(at);
+      draw_area(area.triangles, loop);
+    }
+    if (area.triangles.empty()) {
+      draw();
+      return -1;
+    }
+  }
+  answer = ui::menu_call_abortable(kTrimTitle, 2, kYesNo);
+  if (answer < 0) return -1;
+  take_undo_copy();
+  std::vector<float> uv;
+  if (answer == 1) {
+    classify_loop_corners(m, area, loop, frame);
+    trim_loop_area(m, area, uv);
+    put_coordinates(area.triangles, uv);
+    return add_selection(area.triangles, clip) >= 0 ? 0 : -1;
+  }
+  // Not trimmed: the whole area flat along the view direction of the loop, no clip.
+  flat_mapping(m, area.triangles, frame, uv);
+  put_coordinates(area.triangles, uv);
+  if (add_selection(area.triangles, {}) < 0) return -1;
+  t.last_wrap = kItemPolygon;
+  t.last_selection = area.triangles;
+  t.last_frame = frame;
+  return 0;
 }
 
 void texture_menu() {

@@ -119,7 +119,19 @@ inline constexpr const char* kRotatePrompt =
 // 0, or -1 when nothing turned (or the last addition does not turn).
 int rotate_texture();
 
-// Item 8, still to come: shows its prompt and message 21, changing nothing. -1.
+// Item 8: the user clicks a loop on the model (a click near the first point
+// closes it, one near a stored point removes that point, a right click ends);
+// the area inside it grows from the triangle under its centre, the user may add
+// or remove triangles, and either the area is trimmed at the loop (kind-3 clip
+// data, its cut triangles clipped) or mapped flat along the view direction of
+// the loop without a clip. 0, or -1 (fewer than 3 points, centre off the model).
 int add_texture_polygon();
+inline constexpr const char* kPolygonPrompt =
+    "    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
+    "will\\deselect that point\\Right click to finish\n";
+inline constexpr const char* kAddMissingTitle =
+    "Add Missing\\  Triangles?*\\ Left click to\\ select or delete\\ triangles. Right\\ click to stop\n";
+inline constexpr const char* kTrimTitle = "Trim the Area?\n";
+inline constexpr const char* kYesNo = "1 Yes\n 2 No\n";
 
 }  // namespace texture

@@ -138,4 +138,50 @@ FlatFrame turned_frame(const FlatFrame& frame, const std::array<float, 3>& up);
 void flat_mapping(const model::ModelState& m, std::span<const int32_t> selection, const FlatFrame& frame,
                   std::vector<float>& uv);
 
+
+// Add Texture Polygon. The loop holds at most kMaxLoopPoints clicked points; its
+// buffer has room for the closing copy of the first point as well.
+inline constexpr int kMaxLoopPoints = 100;
+inline constexpr int kMaxLoopStored = kMaxLoopPoints + 1;
+
+// Whether (x, y) lies inside the closed polygon (x, y pairs, the last point equal
+// to the first): crossings along the horizontal line through the point, with y
+// differences below 0.0001 taken as zero; within about 0.0007 of the loop counts as inside.
+bool point_in_loop(std::span<const float> polygon, float x, float y);
+
+// The kind-3 clip data of a loop: word 0 = index of the last word (8 + 3n), 1 = 3,
+// 2..4 centre, 5..7 the viewing direction towards the viewer, 8 = n, then the n
+// points (the closing copy included).
+std::vector<float> loop_clip_data(std::span<const float> loop, const std::array<float, 3>& centre,
+                                  const std::array<float, 3>& towards_viewer);
+
+// The frame of a loop: the basis from the viewing direction w and the up vector
+// (first point - centre), translated to the first point. Word 0 kNoFrame when
+// they give no basis.
+FlatFrame loop_frame(std::span<const float> loop, const std::array<float, 3>& centre,
+                     const std::array<float, 3>& towards_viewer);
+
+// The area grown inside a loop from its centre triangle across shared edges: the
+// triangles accepted (centroid or a corner inside the loop seen in the frame),
+// each once, and per model-file vertex its mark (0 unseen, 1 inside, 255 outside)
+// and its frame coordinates (x, y).
+struct LoopArea {
+  std::vector<int32_t> triangles;
+  std::vector<uint8_t> marks;
+  std::vector<float> xy;
+};
+LoopArea grow_loop_area(const model::ModelState& m, const model::Connectivity& conn, int centre_triangle,
+                        std::span<const float> loop, const FlatFrame& frame);
+
+// Classifies the not yet classified corners of the listed triangles (triangles
+// the user added after the area grew) against the loop, as the growth does.
+void classify_loop_corners(const model::ModelState& m, LoopArea& area, std::span<const float> loop,
+                           const FlatFrame& frame);
+
+// "Trim the Area?" Yes: the classified vertices normalised to 0..1 by their
+// bounding rectangle in the frame give every corner of the listed triangles its
+// pair (written into uv, six per triangle); a listed triangle with fewer than
+// three inside corners becomes -t in triangles (clipped when drawn).
+void trim_loop_area(const model::ModelState& m, LoopArea& area, std::vector<float>& uv);
+
 }  // namespace texture
