@@ -8,6 +8,7 @@
 
 #include "model/model_state.h"
 #include "motion/curve.h"
+#include "texture/clip.h"
 
 namespace texture {
 namespace {
@@ -372,6 +373,112 @@ TEST(GeneralWrap, StraightSpineAndDegenerateInputsGiveFiniteValues) {
   EXPECT_TRUE(tube_record(spine, 0).empty());
   EXPECT_TRUE(tube_record(std::vector<float>{-1}, 1).empty());
   EXPECT_FALSE(evaluate_surface(99, rec, 0, 0, at));
+}
+
+}  // namespace
+}  // namespace texture
+
+namespace texture {
+namespace {
+
+// A flat 6 x 6 grid of unit cells in z = 0, two triangles per cell, vertices shared.
+constexpr int kCells = 6;
+model::ModelState flat_grid() {
+  std::vector<Corner> verts;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i) verts.push_back({float(i), float(j), 0});
+  auto vid = [](int i, int j) { return j * (kCells + 1) + i + 1; };
+  std::vector<std::array<int, 3>> tris;
+  for (int j = 0; j < kCells; ++j)
+    for (int i = 0; i < kCells; ++i) {
+      tris.push_back({vid(i, j), vid(i + 1, j), vid(i + 1, j + 1)});
+      tris.push_back({vid(i, j), vid(i + 1, j + 1), vid(i, j + 1)});
+    }
+  return indexed_model(verts, tris);
+}
+
+TEST(PointInLoop, CrossingsAndTheNearBand) {
+  const std::vector<float> square{0, 0, 2, 0, 2, 2, 0, 2, 0, 0};
+  const struct {
+    float x, y;
+    bool inside;
+  } cases[] = {
+      {1, 1, true},          {3, 1, false},      {-0.5f, 1, false}, {1, 2.5f, false},
+      {2.0002f, 1, true},    // within about 0.0007 of an edge
+      {2.002f, 1, false},    {1, 0, true},       {0, 0, true},       // on the loop
+      {1, 0.00005f, true},   // at a corner's height: y difference taken as zero
+  };
+  for (const auto& c : cases) EXPECT_EQ(point_in_loop(square, c.x, c.y), c.inside) << c.x << ", " << c.y;
+  EXPECT_FALSE(point_in_loop(std::vector<float>{0, 0, 1, 1}, 0.5f, 0.5f));  // no area
+}
+
+TEST(LoopArea, GrowsOverAFlatGridListingEachTriangleOnceAndClipsExactlyTheCrossedOnes) {
+  model::ModelState m = flat_grid();
+  const model::Connectivity conn = model::build_connectivity(m.indices);
+  // A square loop from (1.5, 1.5) to (4.5, 4.5), clicked anticlockwise and closed.
+  const std::vector<float> loop{1.5f, 1.5f, 0, 4.5f, 1.5f, 0, 4.5f, 4.5f, 0, 1.5f, 4.5f, 0, 1.5f, 1.5f, 0};
+  const std::array<float, 3> centre{2.7f, 2.7f, 0}, viewer{0, 0, 1};
+  const FlatFrame frame = loop_frame(loop, centre, viewer);
+  ASSERT_NE(frame[0], kNoFrame);
+  const int nt = kCells * kCells * 2;
+  // The centre triangle: cell (2, 2), its first triangle.
+  LoopArea area = grow_loop_area(m, conn, (2 * kCells + 2) * 2 + 1, loop, frame);
+  std::vector<float> uv;
+  trim_loop_area(m, area, uv);
+  std::vector<int> listed(size_t(nt) + 1, 0);
+  for (int32_t e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    ASSERT_TRUE(t >= 1 && t <= nt);
+    EXPECT_EQ(listed[size_t(t)], 0) << "triangle " << t << " listed twice";
+    listed[size_t(t)] = e;
+  }
+  const float* tris = m.model.data() + model::kHeaderFloats;
+  for (int t = 1; t <= nt; ++t) {
+    const float* tri = tris + size_t(t - 1) * model::kTriangleFloats;
+    int inside = 0;
+    for (int k = 0; k < 3; ++k)
+      inside += tri[3 * k] > 1.5f && tri[3 * k] < 4.5f && tri[3 * k + 1] > 1.5f && tri[3 * k + 1] < 4.5f ? 1 : 0;
+    // Every grid triangle that overlaps the square has a corner strictly inside it.
+    const int expected = inside == 3 ? t : inside > 0 ? -t : 0;
+    EXPECT_EQ(listed[size_t(t)], expected) << "triangle " << t;
+  }
+  // Whole triangles and the kind-3 clip of the cut ones cover the square exactly (area 9).
+  const std::vector<float> clip = loop_clip_data(loop, centre, viewer);
+  double covered = 0;
+  for (int32_t e : area.triangles) {
+    std::vector<float> pieces;
+    const float* tri = tris + size_t((e < 0 ? -e : e) - 1) * model::kTriangleFloats;
+    if (e > 0) pieces.assign(tri, tri + model::kTriangleFloats);
+    else clip_triangle(clip, tri, pieces);
+    for (size_t p = 0; p + model::kTriangleFloats <= pieces.size(); p += model::kTriangleFloats) {
+      const float* q = pieces.data() + p;
+      covered += std::fabs((q[3] - q[0]) * (q[7] - q[1]) - (q[6] - q[0]) * (q[4] - q[1])) / 2;
+    }
+  }
+  EXPECT_NEAR(covered, 9.0, 1e-4);
+  // The trimmed mapping: every listed corner within the unit square, the classified
+  // vertices' rectangle (the grown ring from 1 to 5) spanning it.
+  for (int32_t e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    for (int k = 0; k < 6; ++k) {
+      const float c = uv[size_t(6 * (t - 1) + k)];
+      EXPECT_TRUE(c >= 0 && c <= 1) << t;
+    }
+  }
+}
+
+TEST(LoopArea, CentroidInsideAcceptsATriangleWithAllCornersOutside) {
+  // One big triangle around a small loop: no corner inside, the centroid is.
+  model::ModelState m = indexed_model({{-10, -10, 0}, {20, -10, 0}, {-10, 20, 0}}, {{1, 2, 3}});
+  const std::vector<float> loop{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
+  const FlatFrame frame = loop_frame(loop, {0, 0, 0}, {0, 0, 1});
+  LoopArea area = grow_loop_area(m, model::Connectivity{}, 1, loop, frame);
+  ASSERT_EQ(area.triangles, (std::vector<int32_t>{1}));
+  std::vector<float> uv;
+  trim_loop_area(m, area, uv);
+  EXPECT_EQ(area.triangles, (std::vector<int32_t>{-1}));
+  // No frame (a viewing direction along the first point's offset) grows nothing.
+  EXPECT_EQ(loop_frame(loop, {0, 0, 0}, {-1, -1, 0})[0], kNoFrame);
 }
 
 }  // namespace
