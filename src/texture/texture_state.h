@@ -47,6 +47,8 @@ struct SlotGl {
   const float* built_from = nullptr;
   size_t built_size = 0;
   uint64_t built_generation = 0;
+  // The picture names belong to the movie table (a played movie's slot): not deleted with the slot.
+  bool borrowed = false;
 };
 
 // The last addition of the editor, for Undo Last.

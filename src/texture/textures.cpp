@@ -76,7 +76,9 @@ void free_geometry(SlotGl& gl) {
 }
 
 void free_slot_gl(SlotGl& gl) {
-  free_picture(gl.texture, gl.image_list);
+  if (gl.borrowed) gl.texture = gl.image_list = 0;
+  else free_picture(gl.texture, gl.image_list);
+  gl.borrowed = false;
   free_geometry(gl);
 }
 
@@ -493,6 +495,9 @@ int movie_picture_index(const std::string& name) {
 
 void release_movie_pictures() {
   TextureState& t = ts();
+  // Slots showing a movie picture lose it with the table.
+  for (SlotGl& gl : t.gl)
+    if (gl.borrowed) gl.texture = gl.image_list = 0, gl.borrowed = false;
   for (size_t i = 0; i < t.movie_lists.size(); ++i) free_picture(t.movie_textures[i], t.movie_lists[i]);
   t.movie_lists.clear();
   t.movie_textures.clear();
@@ -502,12 +507,60 @@ void release_movie_pictures() {
 int switch_slot0_picture(const std::string& name) {
   TextureState& t = ts();
   if (t.gl.empty()) return -1;
+  if (t.gl[0].borrowed) {
+    t.gl[0] = SlotGl{};
+    t.movie_slot0_name.clear();
+  }
   const std::array<float, 3> colour = default_colour(0);
   float moved = 0;
   for (size_t k = 0; k < 3; ++k) moved += std::fabs(colour[k] - t.default_colour[k]);
   if (name == t.movie_slot0_name && (!is_default_name(name) || moved <= kColourChange)) return 0;
   t.movie_slot0_name = name;
   return build_texture_image(0, name);
+}
+
+int switch_movie_textures(std::span<const Slot> slots) {
+  TextureState& t = ts();
+  if (slots.empty() || slots.size() > size_t(kMaxSlots)) {
+    t.count = 0;
+    return 0;
+  }
+  // Slots beyond the item's count keep nothing of an earlier item.
+  while (t.gl.size() > slots.size()) {
+    free_slot_gl(t.gl.back());
+    t.gl.pop_back();
+  }
+  t.gl.resize(slots.size());
+  t.set.slot_list.resize(slots.size());
+  bool changed = false;
+  for (size_t s = 0; s < slots.size(); ++s) {
+    Slot& mine = t.set.slot_list[s];
+    if (mine.triangles != slots[s].triangles || mine.clip != slots[s].clip) {
+      mine.triangles = slots[s].triangles;
+      mine.clip = slots[s].clip;
+      changed = true;
+    }
+    mine.name = slots[s].name;
+  }
+  if (changed) ++t.generation;
+  int result = switch_slot0_picture(slots[0].name) == 0 ? 0 : -1;
+  for (size_t s = 1; s < slots.size(); ++s) {
+    SlotGl& gl = t.gl[s];
+    const int index = movie_picture_index(slots[s].name);
+    if (index < 0) {
+      // Not prepared: the slot is skipped rather than drawn with another picture.
+      free_slot_gl(gl);
+      result = -1;
+      continue;
+    }
+    if (gl.borrowed && gl.image_list == t.movie_lists[size_t(index)]) continue;
+    if (!gl.borrowed) free_picture(gl.texture, gl.image_list);
+    gl.texture = t.movie_textures[size_t(index)];
+    gl.image_list = t.movie_lists[size_t(index)];
+    gl.borrowed = true;
+  }
+  t.count = int(slots.size());
+  return result < 0 ? -1 : t.count;
 }
 
 }  // namespace texture
