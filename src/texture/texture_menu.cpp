@@ -98,7 +98,7 @@ void create_colour_texture() {
   const auto& c = core::state().view.model_colour;
   const platform::Rgb initial{uint8_t(std::clamp(int(c[0] * 255), 0, 255)), uint8_t(std::clamp(int(c[1] * 255), 0, 255)),
                               uint8_t(std::clamp(int(c[2] * 255), 0, 255))};
-  const std::optional<platform::Rgb> chosen = platform::choose_color(initial);
+  const std::optional<platform::Rgb> chosen = ui::colour_dialog(initial);
   if (!chosen) return;
   std::string name;
   ui::value_entry("Color file name", name, -1, {}, 0, {.input = -1});

@@ -319,5 +319,28 @@ TEST_F(TextureRoad, UndoAfterRotatingAGeneralWrapTakesTheWholeWrapBack) {
   EXPECT_LT(brown_pixels(QImage((dir_ / "undone.png").c_str())), 100);
 }
 
+TEST_F(TextureRoad, ColourTextureIsMadeInsideAPlayedBatchAndWrapped) {
+  // Create Color Texture: the colour record "255 0 0" and the name "red" give red.bmp
+  // beside the model; Open Texture red.bmp > Spherical Wrap > Save.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(2) + "255 0 0\r" + file("red") +
+                                   item(1) + file("red.bmp") + item(3) + "0 0 0\r" + item(13) + item(14) + item(12) +
+                                   item(7),
+                               "red.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  ASSERT_TRUE(fs::exists(dir_ / "red.bmp")) << log;
+  const QImage written((dir_ / "red.bmp").c_str());
+  ASSERT_FALSE(written.isNull());
+  EXPECT_EQ(written.size(), QSize(16, 16));
+  EXPECT_EQ(written.pixel(3, 3) & 0xffffff, 0xff0000u);
+  const QImage drawn((dir_ / "red.png").c_str());
+  int red = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb p = drawn.pixel(x, y);
+      red += qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+    }
+  EXPECT_GT(red, 5000);
+}
+
 }  // namespace
 
