@@ -177,6 +177,9 @@ void draw_transparent_faces(std::vector<float>& scratch) {
   const int nt = model_triangle_count();
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glEnable(GL_COLOR_MATERIAL);
+  // Clipped pieces lie over slot 0's whole triangles: pulled towards the viewer as in draw_slot.
+  glPolygonOffset(-1.0f, -2.0f);
+  glEnable(GL_POLYGON_OFFSET_FILL);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_BLEND);
   for (size_t k = 0; k + 1 < set.transparency.size(); k += 2) {
