@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "geometry/interactive_pick.h"
 #include "model/connectivity.h"
+#include "motion/curve.h"
 #include "model/vec3.h"
 #include "image/image_file.h"
 #include "models/model_changes.h"
@@ -97,7 +98,7 @@ void create_colour_texture() {
   const auto& c = core::state().view.model_colour;
   const platform::Rgb initial{uint8_t(std::clamp(int(c[0] * 255), 0, 255)), uint8_t(std::clamp(int(c[1] * 255), 0, 255)),
                               uint8_t(std::clamp(int(c[2] * 255), 0, 255))};
-  const std::optional<platform::Rgb> chosen = platform::choose_color(initial);
+  const std::optional<platform::Rgb> chosen = ui::colour_dialog(initial);
   if (!chosen) return;
   std::string name;
   ui::value_entry("Color file name", name, -1, {}, 0, {.input = -1});
@@ -323,14 +324,6 @@ int pick_slot(bool allow_default) {
 
 namespace {
 
-// What items 5 and 8 show before they say they are not there yet.
-int not_available(const char* prompt) {
-  if (!have_current_file()) return -1;
-  base::progress(prompt);
-  base::message(base::kMessageFuture);
-  return -1;
-}
-
 std::array<float, 3> arr(geometry::Vec3 v) { return {v.x, v.y, v.z}; }
 
 // One surface point of the model: the pick code, and on kPicked the hit (triangle > 0).
@@ -388,6 +381,81 @@ int map_flat_and_add(const std::vector<int32_t>& selection, const FlatFrame& fra
   return 0;
 }
 
+// The wrap range menu: the triangles (and clip data) between the planes through a
+// and b across the axis d, or connected to triangle first. False when none or left.
+bool choose_range(int first, geometry::Vec3 a, geometry::Vec3 b, geometry::Vec3 d, RangeSelection& range) {
+  const int choice = ui::menu_call_abortable(kWrapRangeTitle, kWrapRangeCount, kWrapRangeItems);
+  if (choice == kRangeEntire) {
+    const int nt = model_triangle_count();
+    for (int i = 1; i <= nt; ++i) range.triangles.push_back(i);
+  } else if (choice >= kRangeAfterFirst && choice <= kRangeBetween) {
+    range = range_selection(core::state().models.model.model, choice, arr(a), arr(b), arr(d));
+  } else if (choice == kRangeConnected) {
+    range.triangles = connected_to(first);
+  } else {
+    return false;
+  }
+  return !range.triangles.empty();
+}
+
+// Section of the model across unit axis n through p, for the general wrap: the
+// mean centroid of the cut triangles met walking the section loop from the one
+// nearest p, and 1.1 times its distance from p. With no cut triangle: p itself, radius 0.
+struct WrapSection {
+  geometry::Vec3 centre;
+  float radius = 0;
+};
+WrapSection wrap_section(const model::ModelState& m, const model::Connectivity* conn, geometry::Vec3 p,
+                         geometry::Vec3 n) {
+  WrapSection out{p, 0};
+  const geometry::Section section = geometry::model_section(m, p, n, false);
+  if (section.cut.empty() || m.centres.size() < size_t(model_triangle_count()) * 4) return out;
+  std::vector<int> loop;
+  if (conn) {
+    std::vector<CutTriangle> cuts;
+    for (const geometry::CutTriangle& c : section.cut) cuts.push_back({c.triangle, c.edge_a, c.edge_b});
+    loop = section_loop(cuts, *conn, m.centres, arr(p));
+  } else {
+    for (const geometry::CutTriangle& c : section.cut) loop.push_back(c.triangle);
+  }
+  geometry::Vec3 sum;
+  int used = 0;
+  for (int t : loop) {
+    if (t < 1 || size_t(t) * 4 > m.centres.size()) continue;
+    const float* c = m.centres.data() + 4 * size_t(t - 1);
+    sum = sum + geometry::Vec3{c[0], c[1], c[2]};
+    ++used;
+  }
+  if (used == 0) return out;
+  out.centre = sum * (1.0f / float(used));
+  const geometry::Vec3 d = p - out.centre;
+  out.radius = 1.1f * std::sqrt(model::dot(d, d));
+  return out;
+}
+
+// Draws a kind-4 curve over the view as a chain of segments.
+void draw_spine(std::span<const float> spine) {
+  constexpr int kSteps = 40;
+  motion::CurvePoint a, b;
+  if (!motion::evaluate(spine, 0, a, 1)) return;
+  for (int i = 1; i <= kSteps; ++i) {
+    if (!motion::evaluate(spine, double(i) / kSteps, b, 1)) return;
+    const float pa[3] = {float(a.p[0]), float(a.p[1]), float(a.p[2])};
+    const float pb[3] = {float(b.p[0]), float(b.p[1]), float(b.p[2])};
+    ui::projected_segment(pa, pb, ui::kPenGreen);
+    a = b;
+  }
+  platform::update_view();
+}
+
+// Computes the wrap coordinates of surface (kind 4 or 15) for selection into the model.
+void wrap_with_surface(int kind, std::span<const float> surface, std::span<const int32_t> selection) {
+  std::vector<float> uv;
+  if (kind == kSurfaceTube) tube_wrap_coordinates(core::state().models.model, surface, selection, uv);
+  else cylinder_wrap_coordinates(core::state().models.model, surface, selection, uv);
+  put_coordinates(selection, uv);
+}
+
 }  // namespace
 
 int cylindrical_wrap() {
@@ -428,19 +496,8 @@ int cylindrical_wrap() {
     base::message(kMessageWrongInput);
     return -1;
   }
-  const int choice = ui::menu_call_abortable(kWrapRangeTitle, kWrapRangeCount, kWrapRangeItems);
   RangeSelection range;
-  if (choice == kRangeEntire) {
-    const int nt = model_triangle_count();
-    for (int i = 1; i <= nt; ++i) range.triangles.push_back(i);
-  } else if (choice >= kRangeAfterFirst && choice <= kRangeBetween) {
-    range = range_selection(m.model, choice, arr(a), arr(b), arr(d));
-  } else if (choice == kRangeConnected) {
-    range.triangles = connected_to(first.hit.triangle);
-  } else {
-    return -1;
-  }
-  if (range.triangles.empty()) return -1;
+  if (!choose_range(first.hit.triangle, a, b, d, range)) return -1;
   take_undo_copy();
   std::vector<float> uv;
   cylinder_wrap_coordinates(m, record, range.triangles, uv);
@@ -448,7 +505,65 @@ int cylindrical_wrap() {
   return add_selection(range.triangles, range.clip) >= 0 ? 0 : -1;
 }
 
-int general_wrap() { return not_available("Select 2 points"); }
+int general_wrap() {
+  if (!have_current_file()) return -1;
+  TextureState& t = ts();
+  t.last_wrap = 0;
+  base::progress("Select 2 points");
+  const geometry::SurfacePick first = pick_on_model();
+  if (first.code != geometry::kPicked) return -1;
+  base::progress("Select 2 points");
+  const geometry::SurfacePick second = pick_on_model();
+  if (second.code != geometry::kPicked) return -1;
+  const geometry::Vec3 a = first.hit.point, b = second.hit.point, ab = b - a;
+  const float length = std::sqrt(model::dot(ab, ab));
+  // Two picks at one place give no axis: nothing is changed.
+  if (!(length > 1e-6f) || !std::isfinite(length)) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  const geometry::Vec3 mid = (a + b) * 0.5f, d = ab * (1.0f / length);
+  const model::ModelState& m = core::state().models.model;
+  model::Connectivity conn;
+  store::RecordStore* st = model_store();
+  const bool have_conn = st && model::read_connectivity(*st, model_triangle_count(), conn);
+  const WrapSection sa = wrap_section(m, have_conn ? &conn : nullptr, a, d);
+  const WrapSection sm = wrap_section(m, have_conn ? &conn : nullptr, mid, d);
+  const WrapSection sb = wrap_section(m, have_conn ? &conn : nullptr, b, d);
+  // A section that met nothing has no radius: half the picks' distance stands in.
+  const float radius = 0.7f * (sm.radius > 1e-6f ? sm.radius : 0.5f * length);
+  const geometry::Vec3 to_a = sa.centre - sm.centre, to_b = sb.centre - sm.centre;
+  const float la = std::sqrt(model::dot(to_a, to_a)), lb = std::sqrt(model::dot(to_b, to_b));
+  const float cosine = la > 1e-12f && lb > 1e-12f ? model::dot(to_a, to_b) / (la * lb) : -1.0f;
+  std::vector<float> surface;
+  int kind = kSurfaceCylinder;
+  if (cosine >= -0.9659f) {
+    // The centres bend: a tube along the spline through them.
+    const float centres[9] = {sa.centre.x, sa.centre.y, sa.centre.z, sm.centre.x, sm.centre.y,
+                              sm.centre.z, sb.centre.x, sb.centre.y, sb.centre.z};
+    std::vector<float> spine(size_t(motion::kCurveFloats), 0.0f);
+    if (motion::fit_spline(centres, 3, spine) == motion::kCurveSpline) {
+      draw_spine(spine);
+      surface = tube_record(spine, radius);
+      if (!surface.empty()) kind = kSurfaceTube;
+    }
+  }
+  if (surface.empty()) surface = cylinder_record(arr(a), arr(b), radius);
+  if (surface.empty()) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  RangeSelection range;
+  if (!choose_range(first.hit.triangle, a, b, d, range)) return -1;
+  take_undo_copy();
+  wrap_with_surface(kind, surface, range.triangles);
+  if (add_selection(range.triangles, range.clip) < 0) return -1;
+  t.last_wrap = kItemGeneral;
+  t.last_selection = range.triangles;
+  t.last_surface = std::move(surface);
+  t.last_surface_kind = kind;
+  return 0;
+}
 
 int surface_wrap() {
   if (!have_current_file()) return -1;
@@ -520,9 +635,39 @@ void draw_rotation_circle(const FlatFrame& f) {
 
 }  // namespace
 
+namespace {
+
+// Rotate Texture after a general wrap: the typed angle (degrees) is added to both
+// ends of the surface's angle range and the slot's triangles are wrapped again.
+int rotate_general_wrap() {
+  TextureState& t = ts();
+  std::vector<float>& surface = t.last_surface;
+  const size_t at = surface.empty() ? 0 : size_t(std::max(0.0f, surface[0]));
+  if (at == 0 || at + 1 >= surface.size() || t.last_selection.empty()) return -1;
+  ui::draw_menu(kRotateAnglePrompt, ui::kTitleOnly, {});
+  std::string text = base::number_text(0);
+  float degrees = 0;
+  ui::value_entry("Angle of Rotation", text, 1, std::span<float>(&degrees, 1), int(text.size()), {});
+  if (!std::isfinite(degrees)) {
+    base::message(kMessageWrongInput);
+    return -1;
+  }
+  const float turn = degrees * std::numbers::pi_v<float> / 180;
+  surface[at] += turn;
+  surface[at + 1] += turn;
+  wrap_with_surface(t.last_surface_kind, surface, t.last_selection);
+  t.added_unsaved = true;
+  geometry_changed();
+  return 0;
+}
+
+}  // namespace
+
 int rotate_texture() {
   TextureState& t = ts();
-  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles) || t.last_frame[0] == kNoFrame ||
+  if (t.last_wrap == kItemGeneral) return rotate_general_wrap();
+  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles && t.last_wrap != kItemPolygon) ||
+      t.last_frame[0] == kNoFrame ||
       t.last_selection.empty())
     return -1;
   FlatFrame frame = t.last_frame;
@@ -563,13 +708,151 @@ int rotate_texture() {
   return 0;
 }
 
+namespace {
+
+// Draws the loop's points joined in order over the view.
+void draw_loop(const std::vector<float>& loop) {
+  for (size_t i = 0; i + 5 < loop.size(); i += 3) ui::projected_segment(&loop[i], &loop[i + 3], ui::kPenGreen);
+  platform::update_view();
+}
+
+// The view and the area's highlights and loop drawn again.
+void draw_area(const std::vector<int32_t>& area, const std::vector<float>& loop) {
+  draw();
+  std::vector<int> shown;
+  for (int32_t e : area) shown.push_back(e < 0 ? -e : e);
+  if (!shown.empty()) geometry::highlight_triangles(shown, geometry::kHighlightRed);
+  draw_loop(loop);
+}
+
+float squared(geometry::Vec3 a, const float* b) {
+  const geometry::Vec3 d = a - geometry::Vec3{b[0], b[1], b[2]};
+  return model::dot(d, d);
+}
+
+// The loop clicked on the model: points (3 floats each) ending with a copy of the
+// first; empty when fewer than three points were made or the wait was aborted.
+std::vector<float> construct_loop() {
+  std::vector<float> loop;
+  const float snap = 5 * core::state().ui.pixel_unit, snap2 = snap * snap;
+  bool closed = false;
+  while (loop.size() / 3 < size_t(kMaxLoopPoints)) {
+    base::progress("Construct a loop");
+    const geometry::SurfacePick pick = geometry::pick_surface_point_quiet();
+    if (pick.code == geometry::kPickAborted) return {};
+    if (pick.code == geometry::kPickRedraw) {
+      ui::clear_redraw_request();
+      draw();
+      draw_loop(loop);
+      continue;
+    }
+    if (pick.code == geometry::kCancelled) {
+      if (!loop.empty()) break;
+      continue;
+    }
+    if (pick.code != geometry::kPicked || pick.hit.triangle <= 0) continue;
+    const geometry::Vec3 p = pick.hit.point;
+    const size_t n = loop.size() / 3;
+    if (n >= 3 && squared(p, loop.data()) < snap2) {
+      loop.insert(loop.end(), {loop[0], loop[1], loop[2]});
+      closed = true;
+      break;
+    }
+    size_t near = n;
+    for (size_t k = 0; k < n && near == n; ++k)
+      if (squared(p, loop.data() + 3 * k) < snap2) near = k;
+    if (near < n) {
+      loop.erase(loop.begin() + std::ptrdiff_t(3 * near), loop.begin() + std::ptrdiff_t(3 * near + 3));
+      draw();
+    } else {
+      loop.insert(loop.end(), {p.x, p.y, p.z});
+    }
+    draw_loop(loop);
+  }
+  if (loop.size() / 3 < 3) return {};
+  if (!closed) loop.insert(loop.end(), {loop[0], loop[1], loop[2]});
+  return loop;
+}
+
+}  // namespace
+
 int add_texture_polygon() {
   if (!have_current_file()) return -1;
-  ui::draw_menu("    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
-                "will\\deselect that point\\Right click to finish\n",
-                ui::kTitleOnly, {});
-  base::message(base::kMessageFuture);
-  return -1;
+  TextureState& t = ts();
+  t.last_wrap = 0;
+  ui::draw_menu(kPolygonPrompt, ui::kTitleOnly, {});
+  const std::vector<float> loop = construct_loop();
+  if (loop.empty()) {
+    draw();
+    return -1;
+  }
+  geometry::Vec3 c;
+  const size_t n = loop.size() / 3;
+  for (size_t k = 0; k < n; ++k) c = c + geometry::Vec3{loop[3 * k], loop[3 * k + 1], loop[3 * k + 2]};
+  c = c * (1.0f / float(n));
+  const geometry::ViewParams view = geometry::current_view_params();
+  const geometry::Vec3 w = geometry::view_rotation(view).column(2);
+  const model::ModelState& m = core::state().models.model;
+  const std::vector<geometry::Hit> hits = geometry::pick_triangles(m, geometry::Ray{c, w}, 4);
+  if (hits.empty()) {
+    draw();
+    return -1;
+  }
+  const geometry::Vec3 aim = c + w * 10.0f;
+  const geometry::Hit* centre = &hits[0];
+  for (const geometry::Hit& h : hits) {
+    const geometry::Vec3 a = h.point - aim, b = centre->point - aim;
+    if (model::dot(a, a) < model::dot(b, b)) centre = &h;
+  }
+  const std::vector<float> clip = loop_clip_data(loop, arr(c), arr(w));
+  const FlatFrame frame = loop_frame(loop, arr(c), arr(w));
+  model::Connectivity conn;
+  store::RecordStore* st = model_store();
+  if (!st || !model::read_connectivity(*st, model_triangle_count(), conn)) conn = {};
+  LoopArea area = grow_loop_area(m, conn, centre->triangle, loop, frame);
+  if (area.triangles.empty()) {
+    draw();
+    return -1;
+  }
+  draw_area(area.triangles, loop);
+  // Add Missing Triangles: clicks toggle triangles of the area until a right click.
+  int answer = ui::menu_call_abortable(kAddMissingTitle, 2, kYesNo);
+  if (answer < 0) return -1;
+  if (answer == 1) {
+    for (;;) {
+      std::vector<int> shown;
+      for (int32_t e : area.triangles) shown.push_back(e < 0 ? -e : e);
+      const geometry::SurfacePick pick = pick_on_model(shown);
+      if (pick.code == geometry::kPickAborted) return -1;
+      if (pick.code != geometry::kPicked) break;
+      const auto at = std::find(area.triangles.begin(), area.triangles.end(), pick.hit.triangle);
+      if (at == area.triangles.end()) area.triangles.push_back(pick.hit.triangle);
+      else area.triangles.erase(at);
+      draw_area(area.triangles, loop);
+    }
+    if (area.triangles.empty()) {
+      draw();
+      return -1;
+    }
+  }
+  answer = ui::menu_call_abortable(kTrimTitle, 2, kYesNo);
+  if (answer < 0) return -1;
+  take_undo_copy();
+  std::vector<float> uv;
+  if (answer == 1) {
+    classify_loop_corners(m, area, loop, frame);
+    trim_loop_area(m, area, uv);
+    put_coordinates(area.triangles, uv);
+    return add_selection(area.triangles, clip) >= 0 ? 0 : -1;
+  }
+  // Not trimmed: the whole area flat along the view direction of the loop, no clip.
+  flat_mapping(m, area.triangles, frame, uv);
+  put_coordinates(area.triangles, uv);
+  if (add_selection(area.triangles, {}) < 0) return -1;
+  t.last_wrap = kItemPolygon;
+  t.last_selection = area.triangles;
+  t.last_frame = frame;
+  return 0;
 }
 
 void texture_menu() {

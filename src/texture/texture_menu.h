@@ -96,8 +96,13 @@ inline constexpr const char* kTrianglesPrompt =
 // cylinder coordinates (u around the axis, v along it). Coincident picks or a
 // zero axis: message 138, nothing changed. 0, or -1.
 int cylindrical_wrap();
-// Item 5, still to come: shows its prompt and message 21, changing nothing. -1.
+// Item 5: two picks on the model; the sections across the line between them at
+// both picks and midway give three centres, and a tube along the spline through
+// them (a cylinder through the picks when the centres lie nearly in line) wraps
+// the triangles the range menu chooses (u around, v along). 0, or -1.
 int general_wrap();
+inline constexpr const char* kRotateAnglePrompt =
+    "Rotate Texture*\\ Default angle of\\ rotation is zero\\ Type in new\\ angle of\\ rotation\n";
 // Item 6: one pick; the triangles connected to it are mapped flat along their
 // mean normal. 0, or -1.
 int surface_wrap();
@@ -107,13 +112,26 @@ int add_texture_triangles();
 inline constexpr const char* kRotatePrompt =
     "  Rotate Texture*\\ Select a point on the\\ circle to define\\ the desired rotation\n";
 
-// Item 9 after a surface wrap or added triangles: a circle is drawn about the
+// Item 9 after a general wrap: asks "Angle of Rotation" (degrees) and wraps the
+// slot's triangles again turned by it. After a surface wrap or added triangles: a circle is drawn about the
 // mapping's centre; each left click turns the mapping's up direction towards the
 // clicked point of its plane, a right click ends and maps the triangles again.
 // 0, or -1 when nothing turned (or the last addition does not turn).
 int rotate_texture();
 
-// Item 8, still to come: shows its prompt and message 21, changing nothing. -1.
+// Item 8: the user clicks a loop on the model (a click near the first point
+// closes it, one near a stored point removes that point, a right click ends);
+// the area inside it grows from the triangle under its centre, the user may add
+// or remove triangles, and either the area is trimmed at the loop (kind-3 clip
+// data, its cut triangles clipped) or mapped flat along the view direction of
+// the loop without a clip. 0, or -1 (fewer than 3 points, centre off the model).
 int add_texture_polygon();
+inline constexpr const char* kPolygonPrompt =
+    "    Add Texture\\        Polygon*\\Select pts of the\\polygon. Clicking on\\a selected point "
+    "will\\deselect that point\\Right click to finish\n";
+inline constexpr const char* kAddMissingTitle =
+    "Add Missing\\  Triangles?*\\ Left click to\\ select or delete\\ triangles. Right\\ click to stop\n";
+inline constexpr const char* kTrimTitle = "Trim the Area?\n";
+inline constexpr const char* kYesNo = "1 Yes\n 2 No\n";
 
 }  // namespace texture

@@ -47,6 +47,8 @@ struct SlotGl {
   const float* built_from = nullptr;
   size_t built_size = 0;
   uint64_t built_generation = 0;
+  // The picture names belong to the movie table (a played movie's slot): not deleted with the slot.
+  bool borrowed = false;
 };
 
 // The last addition of the editor, for Undo Last.
@@ -77,11 +79,15 @@ struct TextureState {
   UndoRecord undo;
   int last_added = -1;  // slot the last selection went into
   // The last wrap or selection, for Rotate Texture: 0 none (or one that does not
-  // turn), 6 a surface wrap, 7 an added triangle selection; the selection it
+  // turn), 5 a general wrap, 6 a surface wrap, 7 an added triangle selection; the selection it
   // mapped and its flat frame (rotation row by row, then the centre).
   int last_wrap = 0;
   std::vector<int32_t> last_selection;
   std::array<float, 12> last_frame{};
+  // After a general wrap (last_wrap 5): its surface record and kind (4 cylinder,
+  // 15 tube), turned by Rotate Texture through the angle pair word 0 points at.
+  std::vector<float> last_surface;
+  int last_surface_kind = 0;
 
   // The movie table: one texture object and binding list per distinct picture of a
   // played movie (index 0..299), and the picture names in table order.

@@ -76,7 +76,9 @@ void free_geometry(SlotGl& gl) {
 }
 
 void free_slot_gl(SlotGl& gl) {
-  free_picture(gl.texture, gl.image_list);
+  if (gl.borrowed) gl.texture = gl.image_list = 0;
+  else free_picture(gl.texture, gl.image_list);
+  gl.borrowed = false;
   free_geometry(gl);
 }
 
@@ -112,22 +114,37 @@ void set_slot_material(size_t s) {
   if (set(r[13])) glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(1.0f + std::trunc(128.0f * r[13]), 0.0f, 128.0f));
 }
 
-// The slot's triangles: whole ones as they are, clipped ones as their pieces.
+// The slot's triangles: whole ones as they are, then clipped ones as their pieces.
+// A piece lies in the plane of its whole triangle, which slot 0 still draws in the
+// model colour; the pieces are rasterised from other corners, so their depths
+// differ from the whole triangle's by rounding and the whole one would show
+// through in dots. The pieces are therefore drawn pulled towards the viewer.
 void send_slot_triangles(size_t s, std::vector<float>& scratch) {
   const Slot& slot = ts().set.slot_list[s];
   const int nt = model_triangle_count();
+  bool clipped = false;
+  glBegin(GL_TRIANGLES);
   for (int32_t e : slot.triangles) {
     const int t = std::abs(e);
     if (t < 1 || t > nt) continue;
-    if (e > 0) {
-      send_triangle(triangle(t));
-      continue;
-    }
+    if (e > 0) send_triangle(triangle(t));
+    else clipped = true;
+  }
+  glEnd();
+  if (!clipped) return;
+  glPolygonOffset(-1.0f, -2.0f);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glBegin(GL_TRIANGLES);
+  for (int32_t e : slot.triangles) {
+    const int t = -e;
+    if (t < 1 || t > nt) continue;
     scratch.clear();
     clip_triangle(slot.clip, triangle(t), scratch);
     for (size_t p = 0; p + model::kTriangleFloats <= scratch.size(); p += model::kTriangleFloats)
       send_triangle(scratch.data() + p);
   }
+  glEnd();
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void draw_slot(size_t s, std::vector<float>& scratch) {
@@ -136,9 +153,7 @@ void draw_slot(size_t s, std::vector<float>& scratch) {
   set_slot_material(s);
   // Perspective moves the vertices every frame: no list can hold them then.
   if (core::state().view.perspective > 0) {
-    glBegin(GL_TRIANGLES);
     send_slot_triangles(s, scratch);
-    glEnd();
     return;
   }
   const std::vector<float>& m = the_model().model;
@@ -146,9 +161,7 @@ void draw_slot(size_t s, std::vector<float>& scratch) {
       gl.built_generation != ts().generation) {
     if (gl.geometry_list == 0) gl.geometry_list = glGenLists(1);
     glNewList(gl.geometry_list, GL_COMPILE);
-    glBegin(GL_TRIANGLES);
     send_slot_triangles(s, scratch);
-    glEnd();
     glEndList();
     gl.built_from = m.data();
     gl.built_size = m.size();
@@ -164,6 +177,9 @@ void draw_transparent_faces(std::vector<float>& scratch) {
   const int nt = model_triangle_count();
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glEnable(GL_COLOR_MATERIAL);
+  // Clipped pieces lie over slot 0's whole triangles: pulled towards the viewer as in draw_slot.
+  glPolygonOffset(-1.0f, -2.0f);
+  glEnable(GL_POLYGON_OFFSET_FILL);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_BLEND);
   for (size_t k = 0; k + 1 < set.transparency.size(); k += 2) {
@@ -482,6 +498,9 @@ int movie_picture_index(const std::string& name) {
 
 void release_movie_pictures() {
   TextureState& t = ts();
+  // Slots showing a movie picture lose it with the table.
+  for (SlotGl& gl : t.gl)
+    if (gl.borrowed) gl.texture = gl.image_list = 0, gl.borrowed = false;
   for (size_t i = 0; i < t.movie_lists.size(); ++i) free_picture(t.movie_textures[i], t.movie_lists[i]);
   t.movie_lists.clear();
   t.movie_textures.clear();
@@ -491,12 +510,60 @@ void release_movie_pictures() {
 int switch_slot0_picture(const std::string& name) {
   TextureState& t = ts();
   if (t.gl.empty()) return -1;
+  if (t.gl[0].borrowed) {
+    t.gl[0] = SlotGl{};
+    t.movie_slot0_name.clear();
+  }
   const std::array<float, 3> colour = default_colour(0);
   float moved = 0;
   for (size_t k = 0; k < 3; ++k) moved += std::fabs(colour[k] - t.default_colour[k]);
   if (name == t.movie_slot0_name && (!is_default_name(name) || moved <= kColourChange)) return 0;
   t.movie_slot0_name = name;
   return build_texture_image(0, name);
+}
+
+int switch_movie_textures(std::span<const Slot> slots) {
+  TextureState& t = ts();
+  if (slots.empty() || slots.size() > size_t(kMaxSlots)) {
+    t.count = 0;
+    return 0;
+  }
+  // Slots beyond the item's count keep nothing of an earlier item.
+  while (t.gl.size() > slots.size()) {
+    free_slot_gl(t.gl.back());
+    t.gl.pop_back();
+  }
+  t.gl.resize(slots.size());
+  t.set.slot_list.resize(slots.size());
+  bool changed = false;
+  for (size_t s = 0; s < slots.size(); ++s) {
+    Slot& mine = t.set.slot_list[s];
+    if (mine.triangles != slots[s].triangles || mine.clip != slots[s].clip) {
+      mine.triangles = slots[s].triangles;
+      mine.clip = slots[s].clip;
+      changed = true;
+    }
+    mine.name = slots[s].name;
+  }
+  if (changed) ++t.generation;
+  int result = switch_slot0_picture(slots[0].name) == 0 ? 0 : -1;
+  for (size_t s = 1; s < slots.size(); ++s) {
+    SlotGl& gl = t.gl[s];
+    const int index = movie_picture_index(slots[s].name);
+    if (index < 0) {
+      // Not prepared: the slot is skipped rather than drawn with another picture.
+      free_slot_gl(gl);
+      result = -1;
+      continue;
+    }
+    if (gl.borrowed && gl.image_list == t.movie_lists[size_t(index)]) continue;
+    if (!gl.borrowed) free_picture(gl.texture, gl.image_list);
+    gl.texture = t.movie_textures[size_t(index)];
+    gl.image_list = t.movie_lists[size_t(index)];
+    gl.borrowed = true;
+  }
+  t.count = int(slots.size());
+  return result < 0 ? -1 : t.count;
 }
 
 }  // namespace texture

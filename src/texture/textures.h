@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "texture/texture_state.h"
 
 namespace store {
 class RecordStore;
@@ -106,5 +108,14 @@ void release_movie_pictures();
 // Movie playback: slot 0's picture follows the model's first texture name; it is
 // built again only when the name or the model colour changed (the old one replaced).
 int switch_slot0_picture(const std::string& name);
+
+// Movie playback, once per item before it is drawn: the item's texture slots (as
+// snapshotted when the item was added: names, triangle lists, clip data) become
+// the drawn textures. Slot 0 follows its name as switch_slot0_picture does; every
+// other slot shows the movie-table picture of its name (prepare_movie_pictures
+// first), shared, never uploaded again. Lists are copied only when they differ
+// from the item switched before. The slots drawn, or -1 when a picture is not in
+// the movie table (that slot is left out).
+int switch_movie_textures(std::span<const Slot> slots);
 
 }  // namespace texture

@@ -215,8 +215,9 @@ size_t vertex_count(const model::ModelState& m) {
   return m.vertex_stride > 0 ? m.vertices.size() / size_t(m.vertex_stride) : 0;
 }
 
-// Seam repair of three values of one coordinate around a closed surface.
-void repair_seam(std::array<float, 3>& x) {
+}  // namespace
+
+void repair_wrap_seam(std::array<float, 3>& x) {
   bool seam = false;
   for (size_t i = 0; i < 3; ++i)
     for (size_t j = i + 1; j < 3; ++j) seam = seam || std::fabs(x[i] - x[j]) >= 0.5f;
@@ -237,8 +238,6 @@ void repair_seam(std::array<float, 3>& x) {
     else if (x[best] > 0.5f && x[k] < 0.5f) x[k] = 1;
   }
 }
-
-}  // namespace
 
 int corner_vertex(const model::ModelState& m, int t, int k) {
   if (t < 1 || k < 0 || k > 2) return -1;
@@ -345,7 +344,7 @@ void cylinder_wrap_coordinates(const model::ModelState& m, std::span<const float
       u[size_t(k)] = q[0];
       v[size_t(k)] = q[1];
     }
-    repair_seam(u);
+    repair_wrap_seam(u);
     for (size_t k = 0; k < 3; ++k) {
       uv[6 * size_t(t - 1) + 2 * k] = u[k];
       uv[6 * size_t(t - 1) + 2 * k + 1] = v[k];
@@ -465,6 +464,183 @@ void flat_mapping(const model::ModelState& m, std::span<const int32_t> selection
       uv[6 * size_t(listed[i] - 1) + 2 * k] = std::isfinite(u) ? u : 0.0f;
       uv[6 * size_t(listed[i] - 1) + 2 * k + 1] = std::isfinite(v) ? v : 0.0f;
     }
+}
+
+
+bool point_in_loop(std::span<const float> polygon, float x, float y) {
+  const size_t n = polygon.size() / 2;
+  if (n < 3) return false;
+  const auto px = [&](size_t i) { return double(polygon[2 * (i % n)]); };
+  const auto py = [&](size_t i) { return double(polygon[2 * (i % n) + 1]); };
+  // A closed loop repeats its first point; an open one is closed here.
+  const size_t segments = px(n - 1) == px(0) && py(n - 1) == py(0) ? n - 1 : n;
+  for (size_t i = 0; i < segments; ++i) {
+    const double ax = px(i), ay = py(i), bx = px(i + 1), by = py(i + 1);
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double f = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+    f = std::clamp(f, 0.0, 1.0);
+    const double ex = ax + f * dx - x, ey = ay + f * dy - y;
+    if (ex * ex + ey * ey < 5e-7) return true;
+  }
+  int crossings = 0;
+  for (size_t i = 0; i < segments; ++i) {
+    const double ax = px(i), ay = py(i), bx = px(i + 1), by = py(i + 1);
+    double da = ay - y, db = by - y;
+    if (std::fabs(da) < 0.0001) da = 0;
+    if (std::fabs(db) < 0.0001) db = 0;
+    if ((da > 0) == (db > 0) || by == ay) continue;
+    const double xc = ax + (y - ay) * (bx - ax) / (by - ay);
+    if (xc > x) ++crossings;
+  }
+  return crossings % 2 == 1;
+}
+
+std::vector<float> loop_clip_data(std::span<const float> loop, const std::array<float, 3>& centre,
+                                  const std::array<float, 3>& towards_viewer) {
+  const size_t n = std::min(loop.size() / 3, size_t(kMaxLoopStored));
+  std::vector<float> clip(9 + 3 * n);
+  clip[0] = float(8 + 3 * n);
+  clip[1] = float(kClipKindPolygon);
+  std::copy(centre.begin(), centre.end(), clip.begin() + 2);
+  std::copy(towards_viewer.begin(), towards_viewer.end(), clip.begin() + 5);
+  clip[8] = float(n);
+  std::copy_n(loop.begin(), 3 * n, clip.begin() + 9);
+  return clip;
+}
+
+FlatFrame loop_frame(std::span<const float> loop, const std::array<float, 3>& centre,
+                     const std::array<float, 3>& towards_viewer) {
+  FlatFrame f{};
+  f[0] = kNoFrame;
+  if (loop.size() < 3) return f;
+  const Vec3 first = model::load(loop.data());
+  std::array<float, 9> r;
+  if (!frame_from_direction(vec(towards_viewer), first - vec(centre), r)) return f;
+  std::copy(r.begin(), r.end(), f.begin());
+  f[9] = first.x, f[10] = first.y, f[11] = first.z;
+  return f;
+}
+
+namespace {
+
+// Inside (1) or outside (255) mark of corner p seen in the loop's frame, with its (x, y).
+uint8_t classify(Vec3 p, Vec3 right, Vec3 up, std::span<const float> polygon, float& x, float& y) {
+  x = model::dot(right, p);
+  y = model::dot(up, p);
+  return point_in_loop(polygon, x, y) ? 1 : 255;
+}
+
+// The loop's points seen in the frame: (x, y) pairs.
+std::vector<float> loop_polygon(std::span<const float> loop, Vec3 right, Vec3 up) {
+  std::vector<float> polygon;
+  for (size_t i = 0; i + 2 < loop.size(); i += 3) {
+    const Vec3 p = model::load(loop.data() + i);
+    polygon.push_back(model::dot(right, p));
+    polygon.push_back(model::dot(up, p));
+  }
+  return polygon;
+}
+
+}  // namespace
+
+LoopArea grow_loop_area(const model::ModelState& m, const model::Connectivity& conn, int centre_triangle,
+                        std::span<const float> loop, const FlatFrame& frame) {
+  LoopArea area;
+  const size_t nt = triangles_of(m.model), nv = vertex_count(m);
+  area.marks.assign(nv, 0);
+  area.xy.assign(nv * 2, 0.0f);
+  if (frame[0] == kNoFrame || centre_triangle < 1 || size_t(centre_triangle) > nt) return area;
+  const std::span<const float> r(frame.data(), 9);
+  const Vec3 right = column(r, 0), up = column(r, 1);
+  const std::vector<float> polygon = loop_polygon(loop, right, up);
+  std::vector<bool> examined(nt + 1, false), edge_used(size_t(conn.edge_count()) + 1, false);
+  std::vector<int> stack{centre_triangle};
+  while (!stack.empty()) {
+    const int t = stack.back();
+    stack.pop_back();
+    if (examined[size_t(t)]) continue;
+    examined[size_t(t)] = true;
+    const float* tri = record_of(m.model, t);
+    const Vec3 centroid = (model::load(tri) + model::load(tri + 3) + model::load(tri + 6)) * (1.0f / 3.0f);
+    float x, y;
+    bool accepted = classify(centroid, right, up, polygon, x, y) == 1;
+    for (int k = 0; k < 3; ++k) {
+      const int vx = corner_vertex(m, t, k);
+      uint8_t mark;
+      if (vx >= 0 && area.marks[size_t(vx)] != 0) {
+        mark = area.marks[size_t(vx)];
+      } else {
+        mark = classify(model::load(tri + 3 * k), right, up, polygon, x, y);
+        if (vx >= 0) {
+          area.marks[size_t(vx)] = mark;
+          area.xy[2 * size_t(vx)] = x, area.xy[2 * size_t(vx) + 1] = y;
+        }
+      }
+      accepted = accepted || mark == 1;
+    }
+    if (!accepted) continue;
+    area.triangles.push_back(t);
+    for (int k = 0; k < 3; ++k) {
+      const size_t at = size_t(t - 1) * 3 + size_t(k);
+      const int32_t e = at < conn.triangle_edges.size() ? conn.triangle_edges[at] : 0;
+      if (e < 1 || e > conn.edge_count() || edge_used[size_t(e)]) continue;
+      edge_used[size_t(e)] = true;
+      const int n = neighbour(conn, int(nt), t, k);
+      if (n != 0 && !examined[size_t(n)]) stack.push_back(n);
+    }
+  }
+  return area;
+}
+
+void classify_loop_corners(const model::ModelState& m, LoopArea& area, std::span<const float> loop,
+                           const FlatFrame& frame) {
+  if (frame[0] == kNoFrame) return;
+  const size_t nt = triangles_of(m.model);
+  const std::span<const float> r(frame.data(), 9);
+  const Vec3 right = column(r, 0), up = column(r, 1);
+  const std::vector<float> polygon = loop_polygon(loop, right, up);
+  for (int32_t e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    if (t < 1 || size_t(t) > nt) continue;
+    const float* tri = record_of(m.model, t);
+    for (int k = 0; k < 3; ++k) {
+      const int vx = corner_vertex(m, t, k);
+      if (vx < 0 || size_t(vx) >= area.marks.size() || area.marks[size_t(vx)] != 0) continue;
+      float x, y;
+      area.marks[size_t(vx)] = classify(model::load(tri + 3 * k), right, up, polygon, x, y);
+      area.xy[2 * size_t(vx)] = x, area.xy[2 * size_t(vx) + 1] = y;
+    }
+  }
+}
+
+void trim_loop_area(const model::ModelState& m, LoopArea& area, std::vector<float>& uv) {
+  const size_t nt = triangles_of(m.model);
+  uv.resize(nt * 6, 0.0f);
+  float xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
+  for (size_t v = 0; v < area.marks.size(); ++v) {
+    if (area.marks[v] == 0) continue;
+    const float x = area.xy[2 * v], y = area.xy[2 * v + 1];
+    xmin = std::min(xmin, x), xmax = std::max(xmax, x), ymin = std::min(ymin, y), ymax = std::max(ymax, y);
+  }
+  const float dx = xmax - xmin, dy = ymax - ymin;
+  for (int32_t& e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    if (t < 1 || size_t(t) > nt) continue;
+    int inside = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int vx = corner_vertex(m, t, k);
+      float u = 0, v = 0;
+      if (vx >= 0 && area.marks[size_t(vx)] != 0) {
+        inside += area.marks[size_t(vx)] == 1 ? 1 : 0;
+        const float x = area.xy[2 * size_t(vx)], y = area.xy[2 * size_t(vx) + 1];
+        u = dx > 0 && std::isfinite(dx) ? (x - xmin) / dx : 0.0f;
+        v = dy > 0 && std::isfinite(dy) ? (y - ymin) / dy : 0.0f;
+      }
+      uv[6 * size_t(t - 1) + 2 * size_t(k)] = std::isfinite(u) ? u : 0.0f;
+      uv[6 * size_t(t - 1) + 2 * size_t(k) + 1] = std::isfinite(v) ? v : 0.0f;
+    }
+    if (inside < 3) e = -t;
+  }
 }
 
 }  // namespace texture

@@ -1,5 +1,8 @@
 #include "ui/file_dialog.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -69,6 +72,28 @@ platform::FileDialogRequest file_dialog_request(int kind) {
   r.title = r.save ? f.save_title : f.open_title;
   r.filter = std::string(f.description) + "|" + f.pattern + "||";
   return r;
+}
+
+std::optional<platform::Rgb> colour_dialog(platform::Rgb initial) {
+  if (batch_playing() && batch_run_started()) {
+    std::string replayed;
+    if (batch_read_text(true, replayed) == kBatchReadFailed) return std::nullopt;
+    long c[3];
+    const char* p = replayed.c_str();
+    for (long& v : c) {
+      char* end = nullptr;
+      v = std::strtol(p, &end, 10);
+      if (end == p) return std::nullopt;
+      v = std::clamp(v, 0L, 255L);
+      p = end;
+    }
+    return platform::Rgb{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])};
+  }
+  const std::optional<platform::Rgb> chosen = platform::choose_color(initial);
+  if (chosen && batch_recording() && batch_run_started())
+    batch_append_text(true, std::to_string(chosen->r) + " " + std::to_string(chosen->g) + " " +
+                                std::to_string(chosen->b));
+  return chosen;
 }
 
 int file_dialog(std::string& path, int kind) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/notify.h"
@@ -33,6 +34,12 @@ using base::kMessageTextureInvalid;
 // Results of the texture file test.
 inline constexpr int kTextureUsable = 0;
 inline constexpr int kTextureRefused = -1;
+
+// The colour chooser every colour choice goes through: replayed from a played
+// batch as a value record "r g b" (each 0..255, clamped), recorded into a batch
+// being made; otherwise the platform's dialog from initial. Nothing when cancelled
+// or when the replayed record holds fewer than three numbers.
+std::optional<platform::Rgb> colour_dialog(platform::Rgb initial);
 
 // The folder a dialog opens in: the current folder cut after its last separator,
 // followed by "model" (the model folder beside the current folder).

@@ -230,4 +230,117 @@ TEST_F(TextureRoad, RotateTextureTurnsASurfaceWrapAndTheTurnIsKept) {
   EXPECT_LE(share_differing(turned, reopened), 0.001);
 }
 
+TEST_F(TextureRoad, GeneralWrapBetweenPointsIsDrawnWithoutDotsAndKeptAfterReopening) {
+  // Texturing > Open Texture > General Wrap: two picks on the ball (its sections'
+  // centres lie in line: the cylinder through the picks), range Between Points >
+  // Save > Previous Menu > back > Exit.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(5) +
+                                   " 398 278 1  398 200 1 " + item(4) + item(13) + item(14) + item(12) + item(7),
+                               "general.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  const texture::Slot& slot = set.slot_list[1];
+  ASSERT_EQ(slot.clip.size(), 14u);
+  EXPECT_EQ(slot.clip[1], 2.0f);
+  EXPECT_TRUE(std::any_of(slot.triangles.begin(), slot.triangles.end(), [](int32_t t) { return t < 0; }));
+  const QImage wrapped((dir_ / "general.png").c_str());
+  ASSERT_FALSE(wrapped.isNull());
+  EXPECT_GT(brown_pixels(wrapped), 1000);
+  // The band's clipped triangles cover slot 0's whole ones: no model-colour dots
+  // show through them (near-white pixels between brown ones on one row).
+  int dots = 0;
+  for (int y = 0; y < wrapped.height(); ++y) {
+    int last_brown = -1000;
+    for (int x = 0; x < wrapped.width(); ++x) {
+      const QRgb p = wrapped.pixel(x, y);
+      const bool brown = qRed(p) > 50 && qRed(p) > qGreen(p) + 10 && qGreen(p) > qBlue(p) + 8;
+      const bool white = qRed(p) > 170 && qGreen(p) > 170 && qBlue(p) > 150 && std::abs(qRed(p) - qBlue(p)) < 40;
+      if (brown) last_brown = x;
+      else if (white && x - last_brown <= 2 && x + 2 < wrapped.width()) {
+        const QRgb q = wrapped.pixel(x + 2, y);
+        if (qRed(q) > 50 && qRed(q) > qGreen(q) + 10 && qGreen(q) > qBlue(q) + 8) ++dots;
+      }
+    }
+  }
+  EXPECT_LT(dots, 20);
+  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+  EXPECT_LE(share_differing(wrapped, QImage((dir_ / "reopened.png").c_str())), 0.001);
+}
+
+TEST_F(TextureRoad, PolygonTrimmedAtItsLoopOrMappedWholeIsSavedAndDrawnTheSameAfterReopening) {
+  // Add Texture Polygon: four corners of a square on the ball, then a click by the
+  // first point closes the loop; Add Missing Triangles: No; Trim the Area?: Yes or No.
+  const std::string loop = " 338 218 1  458 218 1  458 338 1  338 338 1  340 220 1 ";
+  const std::string open = item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(8);
+  const struct {
+    int trim;
+    bool clipped;
+  } cases[] = {{1, true}, {2, false}};
+  for (const auto& c : cases) {
+    fs::remove(dir_ / "ball.gea");
+    fs::remove(dir_ / "ball.geb");
+    const std::string log =
+        play(open + loop + item(2) + item(c.trim) + item(13) + item(14) + item(12) + item(7), "polygon.png");
+    EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+    const texture::TextureSet set = stored_textures("ball.gea", 1 << 20);
+    ASSERT_EQ(set.slot_list.size(), 2u) << log;
+    const texture::Slot& slot = set.slot_list[1];
+    const bool any_clipped =
+        std::any_of(slot.triangles.begin(), slot.triangles.end(), [](int32_t t) { return t < 0; });
+    EXPECT_EQ(any_clipped, c.clipped);
+    if (c.clipped) {
+      // Kind 3: centre, viewing direction, 5 points (the closing copy of the first included).
+      ASSERT_EQ(slot.clip.size(), size_t(9 + 3 * 5));
+      EXPECT_EQ(slot.clip[0], float(8 + 3 * 5));
+      EXPECT_EQ(slot.clip[1], 3.0f);
+      EXPECT_EQ(slot.clip[8], 5.0f);
+      EXPECT_EQ(std::vector<float>(slot.clip.begin() + 9, slot.clip.begin() + 12),
+                std::vector<float>(slot.clip.begin() + 21, slot.clip.begin() + 24));
+    } else {
+      EXPECT_EQ(slot.clip, std::vector<float>{0.0f});
+    }
+    const QImage drawn((dir_ / "polygon.png").c_str());
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(brown_pixels(drawn), 1000);
+    play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+    EXPECT_LE(share_differing(drawn, QImage((dir_ / "reopened.png").c_str())), 0.001);
+  }
+}
+
+TEST_F(TextureRoad, UndoAfterRotatingAGeneralWrapTakesTheWholeWrapBack) {
+  // General wrap over the entire ball, Rotate Texture by 90 degrees, Undo Last: the
+  // slot is gone; Save then leaves no texture record beyond the default.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(5) +
+                                   " 398 278 1  398 200 1 " + item(1) + item(9) + "90\r" + item(10) + item(13) +
+                                   item(14) + item(12) + item(7),
+                               "undone.png");
+  EXPECT_EQ(log.find("message 110"), std::string::npos) << log;
+  EXPECT_LT(brown_pixels(QImage((dir_ / "undone.png").c_str())), 100);
+}
+
+TEST_F(TextureRoad, ColourTextureIsMadeInsideAPlayedBatchAndWrapped) {
+  // Create Color Texture: the colour record "255 0 0" and the name "red" give red.bmp
+  // beside the model; Open Texture red.bmp > Spherical Wrap > Save.
+  const std::string log = play(item(1) + item(1) + file("ball.tri") + item(5) + item(2) + "255 0 0\r" + file("red") +
+                                   item(1) + file("red.bmp") + item(3) + "0 0 0\r" + item(13) + item(14) + item(12) +
+                                   item(7),
+                               "red.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  ASSERT_TRUE(fs::exists(dir_ / "red.bmp")) << log;
+  const QImage written((dir_ / "red.bmp").c_str());
+  ASSERT_FALSE(written.isNull());
+  EXPECT_EQ(written.size(), QSize(16, 16));
+  EXPECT_EQ(written.pixel(3, 3) & 0xffffff, 0xff0000u);
+  const QImage drawn((dir_ / "red.png").c_str());
+  int red = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb p = drawn.pixel(x, y);
+      red += qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+    }
+  EXPECT_GT(red, 5000);
+}
+
 }  // namespace
+

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "core/state.h"
 #include "store/record_store.h"
 #include "texture/textures.h"
+#include "texture/wraps.h"
 
 namespace texture {
 namespace {
@@ -215,6 +217,46 @@ TEST(TextureSetChanges, NamesTakeWholeZeroPaddedWords) {
   EXPECT_EQ(name_words("abcdefg").size(), 2u);  // 7 characters and the zero fill two words
   EXPECT_EQ(name_words("abcdefgh").size(), 3u);
   EXPECT_EQ(name_words("abcdefg")[1], 0x00676665u);
+}
+
+}  // namespace
+}  // namespace texture
+
+namespace texture {
+namespace {
+
+TEST_F(TextureRecord, PolygonClipOfTheLongestLoopComesBackWhole) {
+  // A loop of 100 clicked points and its closing copy: 9 + 3 x 101 words of kind-3 clip data.
+  std::vector<float> loop;
+  for (int k = 0; k < kMaxLoopPoints; ++k) {
+    const double a = 2 * 3.14159265358979 * k / kMaxLoopPoints;
+    loop.insert(loop.end(), {float(std::cos(a)), float(std::sin(a)), 0.5f});
+  }
+  loop.insert(loop.end(), {loop[0], loop[1], loop[2]});
+  const std::vector<float> clip = loop_clip_data(loop, {0, 0, 0.5f}, {0, 0, 1});
+  ASSERT_EQ(clip.size(), size_t(9 + 3 * kMaxLoopStored));
+  EXPECT_EQ(clip[0], float(8 + 3 * kMaxLoopStored));
+  EXPECT_EQ(clip[8], float(kMaxLoopStored));
+  TextureSet set;
+  set.slot_list.push_back({"default.bmp", {1}, {0.0f}});
+  set.slot_list.push_back({"loop.bmp", {2, -3}, clip});
+  const std::string p = store_path("loop.gea");
+  {
+    store::RecordStore st;
+    ASSERT_EQ(st.open(p), 0);
+    ASSERT_TRUE(write_texture_record(st, set));
+  }
+  store::RecordStore st;
+  ASSERT_EQ(st.open(p, store::OpenMode::kReadOnly), 0);
+  TextureSet back;
+  ASSERT_TRUE(read_texture_record(st, 3, back));
+  ASSERT_EQ(back.slot_list.size(), 2u);
+  EXPECT_EQ(back.slot_list[1].clip, clip);
+  EXPECT_EQ(back.slot_list[1].triangles, (std::vector<int32_t>{2, -3}));
+  // A point count that claims more points than the entry holds reads as no clip.
+  std::vector<float> damaged = clip;
+  damaged[8] = float(kMaxLoopStored + 1);
+  EXPECT_EQ(checked_clip(damaged), std::vector<float>{0.0f});
 }
 
 }  // namespace

@@ -237,3 +237,54 @@ TEST(TexturePictures, ColourFileNamesChangeTheFileNamePartOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TexturedFrame, MovieItemsSwitchEverySlotToItsOwnTablePicture) {
+  ASSERT_NO_FATAL_FAILURE(open_textured_cube());
+  const std::string two = core::state().texture.set.slot_list[1].name;
+  // A second picture, all green.
+  image::Picture pic = image::make_picture(16, 16, image::kSystemResolution);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) image::put_pixel(pic, x, y, {0, 255, 0}, image::PixelOrder::kAsGiven);
+  const std::string green = (dir_ / "green.bmp").string();
+  ASSERT_EQ(image::write_bmp_file(green, pic), 0);
+  std::vector<int32_t> all;
+  for (int t = 1; t <= 12; ++t) all.push_back(t);
+  // Two movie items: the two-colour picture on every face, and the green one on every face.
+  const std::vector<texture::Slot> item_a{{"default.bmp", {}, {0.0f}}, {two, all, {0.0f}}};
+  const std::vector<texture::Slot> item_b{{"default.bmp", {}, {0.0f}}, {green, all, {0.0f}}};
+  ASSERT_EQ(texture::prepare_movie_pictures({"default.bmp", two, green}), 3);
+  const std::vector<uint32_t> table = core::state().texture.movie_lists;
+
+  auto draw = [&](const std::vector<texture::Slot>& item) {
+    EXPECT_EQ(texture::switch_movie_textures(item), 2);
+    render::set_up_textured_state(v());
+    EXPECT_EQ(render::draw_textured_frame(v(), -2), 0);
+    return window_pixel(70, 75);
+  };
+  for (int round = 0; round < 2; ++round) {
+    const platform::Rgb a = draw(item_a);
+    EXPECT_GT(a.r, 150) << int(a.r) << " " << int(a.g) << " " << int(a.b);
+    EXPECT_LT(a.g, 60);
+    EXPECT_EQ(core::state().texture.gl[1].image_list, table[1]);
+    const platform::Rgb b = draw(item_b);
+    EXPECT_GT(b.g, 150) << int(b.r) << " " << int(b.g) << " " << int(b.b);
+    EXPECT_LT(b.r, 60);
+    EXPECT_EQ(core::state().texture.gl[1].image_list, table[2]);
+  }
+  // Switching never uploads again: the movie table is as prepared.
+  EXPECT_EQ(core::state().texture.movie_lists, table);
+  // A name the table does not hold leaves its slot out instead of showing another picture.
+  const std::vector<texture::Slot> unknown{{"default.bmp", {}, {0.0f}}, {"none.bmp", all, {0.0f}}};
+  EXPECT_EQ(texture::switch_movie_textures(unknown), -1);
+  EXPECT_EQ(core::state().texture.gl[1].image_list, 0u);
+  EXPECT_TRUE(glIsList(table[2]));
+  // Releasing the table leaves no slot naming its pictures.
+  texture::switch_movie_textures(item_b);
+  texture::release_movie_pictures();
+  EXPECT_EQ(core::state().texture.gl[1].image_list, 0u);
+  EXPECT_FALSE(core::state().texture.gl[1].borrowed);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "model/model_state.h"
+#include "motion/curve.h"
+#include "texture/clip.h"
 
 namespace texture {
 namespace {
@@ -266,6 +268,217 @@ TEST(FlatMapping, NoExtentMapsToZeroAndNoNormalGivesNoFrame) {
   std::vector<float> uv;
   flat_mapping(flat, std::vector<int32_t>{1}, f, uv);
   EXPECT_EQ(uv, (std::vector<float>{0, 0, 0.5f, 0, 1, 0}));
+}
+
+}  // namespace
+}  // namespace texture
+
+namespace texture {
+namespace {
+
+// The spine of a bent tube: the spline through three points off one line, and
+// the tube of radius 1 along it.
+std::vector<float> bent_tube() {
+  const float centres[9] = {0, 0, 0, 4, 2.5f, 0.5f, 8, 0, 1};
+  std::vector<float> spine(size_t(motion::kCurveFloats), 0.0f);
+  EXPECT_EQ(motion::fit_spline(centres, 3, spine), motion::kCurveSpline);
+  return tube_record(spine, 1.0f);
+}
+
+TEST(GeneralWrap, NearestTubeParametersFindTheFootOfTheNormal) {
+  const std::vector<float> rec = bent_tube();
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(rec[0], 12.0f);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> param(0.1f, 0.9f), off(-0.5f, 0.5f);
+  for (int n = 0; n < 200; ++n) {
+    const float u0 = param(gen), v0 = param(gen), d = off(gen);
+    std::array<float, 12> s;
+    ASSERT_TRUE(evaluate_surface(kSurfaceTube, rec, u0, v0, s));
+    const double nl = std::sqrt(double(s[9]) * s[9] + double(s[10]) * s[10] + double(s[11]) * s[11]);
+    ASSERT_GT(nl, 0);
+    const float p[3] = {float(s[0] + d * s[9] / nl), float(s[1] + d * s[10] / nl), float(s[2] + d * s[11] / nl)};
+    // The wrap's start: the along parameter from the spine's samples, the around one of the nearest grid column.
+    std::array<float, 2> uv{0, std::round(v0 * 19) / 19};
+    std::array<float, 12> at;
+    EXPECT_EQ(nearest_parameters(kSurfaceTube, rec, p, uv, at), 0) << n;
+    EXPECT_NEAR(uv[0], u0, 2e-3) << n;
+    EXPECT_NEAR(uv[1], v0, 2e-3) << n;
+    // A local minimum of the distance: no neighbouring parameter pair comes closer.
+    auto dist = [&](float u, float v) {
+      std::array<float, 12> q;
+      evaluate_surface(kSurfaceTube, rec, u, v, q);
+      return std::hypot(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+    };
+    const double here = dist(uv[0], uv[1]);
+    EXPECT_NEAR(here, std::fabs(d), 2e-3) << n;
+    for (const auto& [du, dv] : {std::pair{0.01f, 0.0f}, {-0.01f, 0.0f}, {0.0f, 0.01f}, {0.0f, -0.01f}})
+      EXPECT_GE(dist(uv[0] + du, uv[1] + dv), here - 1e-5) << n;
+  }
+}
+
+TEST(GeneralWrap, TessellatedBentTubeGetsAroundAndAlongWithTheSeamRepaired) {
+  const std::vector<float> rec = bent_tube();
+  ASSERT_FALSE(rec.empty());
+  // Vertices on the tube: column i around at v = (i + 0.25) / kSides, ring j along at u = j / kRings.
+  std::vector<Corner> verts;
+  for (int j = 0; j <= kRings; ++j)
+    for (int i = 0; i < kSides; ++i) {
+      std::array<float, 12> s;
+      ASSERT_TRUE(evaluate_surface(kSurfaceTube, rec, float(j) / kRings, float((i + 0.25) / kSides), s));
+      verts.push_back({s[0], s[1], s[2]});
+    }
+  std::vector<std::array<int, 3>> tris;
+  auto vid = [](int i, int j) { return j * kSides + (i % kSides) + 1; };
+  for (int j = 0; j < kRings; ++j)
+    for (int i = 0; i < kSides; ++i) {
+      tris.push_back({vid(i, j), vid(i + 1, j), vid(i + 1, j + 1)});
+      tris.push_back({vid(i, j), vid(i + 1, j + 1), vid(i, j + 1)});
+    }
+  const model::ModelState m = indexed_model(verts, tris);
+  std::vector<float> uv;
+  tube_wrap_coordinates(m, rec, all_of(tris.size()), uv);
+  ASSERT_EQ(uv.size(), tris.size() * 6);
+  for (size_t t = 1; t <= tris.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int v = tris[t - 1][size_t(k)] - 1, i = v % kSides, j = v / kSides;
+      const bool seam = i == 0 && tris[t - 1][0] % kSides == 0;
+      EXPECT_NEAR(at_uv(uv, int(t), k, 0), seam ? 1.0f : float((i + 0.25) / kSides), 2e-3)
+          << "triangle " << t << " corner " << k;
+      EXPECT_NEAR(at_uv(uv, int(t), k, 1), float(j) / kRings, 2e-3) << "triangle " << t << " corner " << k;
+    }
+}
+
+TEST(GeneralWrap, StraightSpineAndDegenerateInputsGiveFiniteValues) {
+  // Three centres in line: the tube has no bend and is never turned.
+  const float line[9] = {0, 0, 0, 0, 0, 1, 0, 0, 2};
+  std::vector<float> spine(size_t(motion::kCurveFloats), 0.0f);
+  ASSERT_EQ(motion::fit_spline(line, 3, spine), motion::kCurveSpline);
+  const std::vector<float> rec = tube_record(spine, 0.5f);
+  ASSERT_FALSE(rec.empty());
+  for (const float p : {0.0f, 0.3f, 1.0f}) {
+    const float q[3] = {0.5f, 0, 2 * p};
+    std::array<float, 2> uv{0, 0};
+    std::array<float, 12> at;
+    nearest_parameters(kSurfaceTube, rec, q, uv, at);
+    EXPECT_NEAR(std::hypot(at[0] - q[0], at[1] - q[1], at[2] - q[2]), 0, 2e-3);
+  }
+  // A point on the spine itself, a zero radius and an empty spine: no NaN, no surface.
+  const float on_axis[3] = {0, 0, 1};
+  std::array<float, 2> uv{0.5f, 0.5f};
+  std::array<float, 12> at{};
+  nearest_parameters(kSurfaceTube, rec, on_axis, uv, at);
+  for (float x : at) EXPECT_TRUE(std::isfinite(x));
+  EXPECT_TRUE(std::isfinite(uv[0]) && std::isfinite(uv[1]));
+  EXPECT_TRUE(tube_record(spine, 0).empty());
+  EXPECT_TRUE(tube_record(std::vector<float>{-1}, 1).empty());
+  EXPECT_FALSE(evaluate_surface(99, rec, 0, 0, at));
+}
+
+}  // namespace
+}  // namespace texture
+
+namespace texture {
+namespace {
+
+// A flat 6 x 6 grid of unit cells in z = 0, two triangles per cell, vertices shared.
+constexpr int kCells = 6;
+model::ModelState flat_grid() {
+  std::vector<Corner> verts;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i) verts.push_back({float(i), float(j), 0});
+  auto vid = [](int i, int j) { return j * (kCells + 1) + i + 1; };
+  std::vector<std::array<int, 3>> tris;
+  for (int j = 0; j < kCells; ++j)
+    for (int i = 0; i < kCells; ++i) {
+      tris.push_back({vid(i, j), vid(i + 1, j), vid(i + 1, j + 1)});
+      tris.push_back({vid(i, j), vid(i + 1, j + 1), vid(i, j + 1)});
+    }
+  return indexed_model(verts, tris);
+}
+
+TEST(PointInLoop, CrossingsAndTheNearBand) {
+  const std::vector<float> square{0, 0, 2, 0, 2, 2, 0, 2, 0, 0};
+  const struct {
+    float x, y;
+    bool inside;
+  } cases[] = {
+      {1, 1, true},          {3, 1, false},      {-0.5f, 1, false}, {1, 2.5f, false},
+      {2.0002f, 1, true},    // within about 0.0007 of an edge
+      {2.002f, 1, false},    {1, 0, true},       {0, 0, true},       // on the loop
+      {1, 0.00005f, true},   // at a corner's height: y difference taken as zero
+  };
+  for (const auto& c : cases) EXPECT_EQ(point_in_loop(square, c.x, c.y), c.inside) << c.x << ", " << c.y;
+  EXPECT_FALSE(point_in_loop(std::vector<float>{0, 0, 1, 1}, 0.5f, 0.5f));  // no area
+}
+
+TEST(LoopArea, GrowsOverAFlatGridListingEachTriangleOnceAndClipsExactlyTheCrossedOnes) {
+  model::ModelState m = flat_grid();
+  const model::Connectivity conn = model::build_connectivity(m.indices);
+  // A square loop from (1.5, 1.5) to (4.5, 4.5), clicked anticlockwise and closed.
+  const std::vector<float> loop{1.5f, 1.5f, 0, 4.5f, 1.5f, 0, 4.5f, 4.5f, 0, 1.5f, 4.5f, 0, 1.5f, 1.5f, 0};
+  const std::array<float, 3> centre{2.7f, 2.7f, 0}, viewer{0, 0, 1};
+  const FlatFrame frame = loop_frame(loop, centre, viewer);
+  ASSERT_NE(frame[0], kNoFrame);
+  const int nt = kCells * kCells * 2;
+  // The centre triangle: cell (2, 2), its first triangle.
+  LoopArea area = grow_loop_area(m, conn, (2 * kCells + 2) * 2 + 1, loop, frame);
+  std::vector<float> uv;
+  trim_loop_area(m, area, uv);
+  std::vector<int> listed(size_t(nt) + 1, 0);
+  for (int32_t e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    ASSERT_TRUE(t >= 1 && t <= nt);
+    EXPECT_EQ(listed[size_t(t)], 0) << "triangle " << t << " listed twice";
+    listed[size_t(t)] = e;
+  }
+  const float* tris = m.model.data() + model::kHeaderFloats;
+  for (int t = 1; t <= nt; ++t) {
+    const float* tri = tris + size_t(t - 1) * model::kTriangleFloats;
+    int inside = 0;
+    for (int k = 0; k < 3; ++k)
+      inside += tri[3 * k] > 1.5f && tri[3 * k] < 4.5f && tri[3 * k + 1] > 1.5f && tri[3 * k + 1] < 4.5f ? 1 : 0;
+    // Every grid triangle that overlaps the square has a corner strictly inside it.
+    const int expected = inside == 3 ? t : inside > 0 ? -t : 0;
+    EXPECT_EQ(listed[size_t(t)], expected) << "triangle " << t;
+  }
+  // Whole triangles and the kind-3 clip of the cut ones cover the square exactly (area 9).
+  const std::vector<float> clip = loop_clip_data(loop, centre, viewer);
+  double covered = 0;
+  for (int32_t e : area.triangles) {
+    std::vector<float> pieces;
+    const float* tri = tris + size_t((e < 0 ? -e : e) - 1) * model::kTriangleFloats;
+    if (e > 0) pieces.assign(tri, tri + model::kTriangleFloats);
+    else clip_triangle(clip, tri, pieces);
+    for (size_t p = 0; p + model::kTriangleFloats <= pieces.size(); p += model::kTriangleFloats) {
+      const float* q = pieces.data() + p;
+      covered += std::fabs((q[3] - q[0]) * (q[7] - q[1]) - (q[6] - q[0]) * (q[4] - q[1])) / 2;
+    }
+  }
+  EXPECT_NEAR(covered, 9.0, 1e-4);
+  // The trimmed mapping: every listed corner within the unit square, the classified
+  // vertices' rectangle (the grown ring from 1 to 5) spanning it.
+  for (int32_t e : area.triangles) {
+    const int t = e < 0 ? -e : e;
+    for (int k = 0; k < 6; ++k) {
+      const float c = uv[size_t(6 * (t - 1) + k)];
+      EXPECT_TRUE(c >= 0 && c <= 1) << t;
+    }
+  }
+}
+
+TEST(LoopArea, CentroidInsideAcceptsATriangleWithAllCornersOutside) {
+  // One big triangle around a small loop: no corner inside, the centroid is.
+  model::ModelState m = indexed_model({{-10, -10, 0}, {20, -10, 0}, {-10, 20, 0}}, {{1, 2, 3}});
+  const std::vector<float> loop{-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0, -1, -1, 0};
+  const FlatFrame frame = loop_frame(loop, {0, 0, 0}, {0, 0, 1});
+  LoopArea area = grow_loop_area(m, model::Connectivity{}, 1, loop, frame);
+  ASSERT_EQ(area.triangles, (std::vector<int32_t>{1}));
+  std::vector<float> uv;
+  trim_loop_area(m, area, uv);
+  EXPECT_EQ(area.triangles, (std::vector<int32_t>{-1}));
+  // No frame (a viewing direction along the first point's offset) grows nothing.
+  EXPECT_EQ(loop_frame(loop, {0, 0, 0}, {-1, -1, 0})[0], kNoFrame);
 }
 
 }  // namespace

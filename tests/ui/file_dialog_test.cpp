@@ -211,3 +211,32 @@ TEST_F(TextureFileTest, UnusablePictureAsksMessage122) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileDialogTest, ColourChoicesAreReplayedAndRecordedAsValueRecords) {
+  const struct {
+    const char* record;
+    std::optional<platform::Rgb> colour;
+  } cases[] = {
+      {"255 0 0", platform::Rgb{255, 0, 0}},
+      {"300 -5 7", platform::Rgb{255, 0, 7}},  // clamped to 0..255
+      {"12 34", std::nullopt},                  // too few numbers: nothing chosen
+  };
+  for (const auto& c : cases) {
+    ui::batch_load_playback(std::string("< 5 6 1 ") + c.record + "\r>\r", 0);
+    int point[2], code;
+    ASSERT_EQ(ui::batch_read_point(point, code), 0);
+    EXPECT_EQ(ui::colour_dialog({1, 2, 3}), c.colour) << c.record;
+  }
+  std::string root = qortest::temp_folder("colour_dialog_record");
+  platform::set_color_hook([](platform::Rgb) { return std::optional<platform::Rgb>(platform::Rgb{10, 20, 30}); });
+  ui::batch_start({ui::BatchStart::kRecord, root + "/run.txt", 0});
+  const int point[2] = {5, 6};
+  ui::batch_append_point(point, 1);
+  EXPECT_EQ(ui::colour_dialog({1, 2, 3}), (platform::Rgb{10, 20, 30}));
+  platform::set_color_hook(nullptr);
+  EXPECT_EQ(core::writable_state().batch.buffer, "< 5 6 1 10 20 30\r");
+}
+
+}  // namespace
