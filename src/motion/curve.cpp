@@ -295,6 +295,27 @@ std::array<int, 2> screen_to_pixel(const ViewFrame& v, float x, float y) {
   return {v.width / 2 + int(std::lround(x / u)), v.height / 2 - int(std::lround(y / u))};
 }
 
+bool project_onto_plane(const ViewFrame& v, std::span<float> screen, int floats, const Vec& c, const Vec& n,
+                        bool& out_of_range) {
+  out_of_range = false;
+  const Vec d = view_direction(v);
+  Vec unit = n;
+  if (!normalise(unit)) return false;
+  const double facing = dot(d, unit);
+  // A plane seen edge-on meets the view rays nowhere (or everywhere).
+  if (std::fabs(facing) < 1e-6) return false;
+  const int count = std::min(std::max(floats, 0), int(screen.size())) / 3;
+  for (size_t i = 0; i < size_t(count); ++i) {
+    float* s = &screen[3 * i];
+    const float on_view_plane[3] = {s[0], s[1], 0};
+    // world = o - depth d lies on the plane: (o - depth d - c) . n = 0.
+    const double depth = dot(sub(screen_to_world(v, on_view_plane), c), unit) / facing;
+    s[2] = float(depth);
+    if (!(depth >= -100 && depth <= 100)) out_of_range = true;
+  }
+  return true;
+}
+
 bool plane_fit(std::span<const float> vs, int m, Vec& centroid, Vec& normal) {
   if (m < 3 || vs.size() < size_t(3 * m)) return false;
   centroid = {};

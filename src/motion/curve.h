@@ -93,6 +93,13 @@ std::array<int, 2> screen_to_pixel(const ViewFrame& v, float x, float y);
 // vertices span no plane (fewer than 3, collinear or coincident).
 bool plane_fit(std::span<const float> vertices, int m, Vec& centroid, Vec& normal);
 
+// Gives every screen point the depth at which its view ray (through x, y along
+// the view direction) meets the plane through c with normal n; x and y stay.
+// out_of_range: some depth lies outside -100 .. 100 (the depths are kept).
+// False (nothing changed) when the plane is seen edge-on.
+bool project_onto_plane(const ViewFrame& v, std::span<float> screen, int floats, const Vec& c, const Vec& n,
+                        bool& out_of_range);
+
 // Small vector helpers.
 Vec add(const Vec& a, const Vec& b);
 Vec sub(const Vec& a, const Vec& b);

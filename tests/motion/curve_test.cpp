@@ -134,6 +134,35 @@ TEST(FitPath, FollowsTheWorldPointsAndKeepsTheProjectionWords) {
   EXPECT_EQ(curve[4 * 5 + 11], 0.75f);
 }
 
+// Projection onto a polygon's plane: every point's world point lands on the
+// plane, seen where it was (x, y unchanged); a plane seen edge-on changes nothing.
+TEST(ProjectOntoPlane, PointsLandOnThePlaneWhereTheyAreSeen) {
+  const motion::ViewFrame v = turned_view();
+  std::vector<float> screen = {-10, 3, 0, -2, 8, 4, 6, -1, -3, 12, 5, 0};
+  const std::vector<float> before = screen;
+  const Vec c{0.5, -1, 2}, n{0.2, 1, -0.4};
+  bool out = true;
+  ASSERT_TRUE(motion::project_onto_plane(v, screen, 12, c, n, out));
+  EXPECT_FALSE(out);
+  Vec unit = n;
+  motion::normalise(unit);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(screen[3 * i], before[3 * i]);
+    EXPECT_EQ(screen[3 * i + 1], before[3 * i + 1]);
+    const Vec w = motion::screen_to_world(v, &screen[3 * i]);
+    EXPECT_NEAR(motion::dot(motion::sub(w, c), unit), 0, 1e-4) << i;
+  }
+  // A plane far behind: depths beyond 100 are reported and kept.
+  ASSERT_TRUE(motion::project_onto_plane(v, screen, 12, {0, 0, -500}, motion::view_direction(v), out));
+  EXPECT_TRUE(out);
+  EXPECT_GT(std::fabs(screen[2]), 100);
+  // Edge-on: the normal is perpendicular to the view direction.
+  std::vector<float> kept = before;
+  const Vec d = motion::view_direction(v);
+  EXPECT_FALSE(motion::project_onto_plane(v, kept, 12, c, motion::cross(d, {0, 1, 0}), out));
+  EXPECT_EQ(kept, before);
+}
+
 TEST(PlaneFit, FindsTheNormalAndRefusesLines) {
   Vec c, n;
   const std::vector<float> tri = {0, 0, 0, 1, 0, 0, 1, 1, 0};
