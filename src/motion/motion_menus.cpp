@@ -42,6 +42,7 @@ namespace {
 MotionState& ms() { return own_state(); }
 const render::ViewState& view() { return core::state().view; }
 
+constexpr double kPi = 3.14159265358979323846;
 // Pixel units within which a click picks a path point.
 constexpr int kPickPixels = 8;
 // Snap distance to the first point that closes a path, pixel units.
@@ -57,6 +58,8 @@ store::RecordStore* model_store() {
 }
 
 bool has_curve() { return ms().curve[0] > 0 && spline_points(ms().curve) >= 2; }
+// A rotation motion's circle curve of tiny radius (Model Rotation): no points to refit.
+bool rotation_curve() { return ms().curve[0] == float(kCurveCircle); }
 int point_count() { return ms().point_floats / 3; }
 
 int show_message(int code) { return ui::show_message(code); }
@@ -258,6 +261,7 @@ bool show_running() { return ms().show_running; }
 
 int refit_working_path() {
   MotionState& m = ms();
+  if (rotation_curve()) return kCurveCircle;
   const ViewFrame v = current_view_frame();
   screen_points_to_world(v, m.screen, m.point_floats, m.world);
   return fit_path(v, m.screen, m.point_floats, m.curve);
@@ -265,7 +269,7 @@ int refit_working_path() {
 
 void draw_working_path() {
   const MotionState& m = ms();
-  if (has_curve()) {
+  if (has_curve() || rotation_curve()) {
     float samples[3];
     float prev[3] = {0, 0, 0};
     for (int i = 0; i < 100; ++i) {
@@ -556,11 +560,12 @@ int model_orientation_menu() {
 
 int show_motion(int first_frame) {
   MotionState& m = ms();
-  if (!has_curve()) {
+  if (!has_curve() && !rotation_curve()) {
     show_message(kMsgNoMotion);
     return 0;
   }
-  move_to_path_start();
+  // A rotation motion turns the model in place about its centre.
+  if (!rotation_curve()) move_to_path_start();
   FrameGuard guard;
   const ViewFrame v = current_view_frame();
   const PlacementView pv{v, guard.base_scale(), background::world_list()};
@@ -608,7 +613,7 @@ int show_motion(int first_frame) {
 
 int save_motion(int update_mode) {
   MotionState& m = ms();
-  if (!has_curve()) {
+  if (!has_curve() && !rotation_curve()) {
     show_message(kMsgNoMotion);
     return -1;
   }
@@ -1385,7 +1390,7 @@ int edit_path() {
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+constexpr double kDegrees = 180.0 / kPi;
 
 // Shows the model at curve parameter t with the given angle and scale (one
 // placed frame; the triangles are put back at once, the picture stays).
@@ -1644,6 +1649,9 @@ int point_orientations() {
 
 namespace {
 
+void model_circle();
+void model_rotation();
+
 void create_motion() {
   if (background::background_named() && background::background_loaded()) {
     background::fit_background(true);
@@ -1658,8 +1666,279 @@ void create_motion() {
       motion_editor(-1);
       return;
     }
-    show_message(kMsgFuture);
+    if (item == 2) model_rotation();
+    else model_circle();
+    return;
   }
+}
+
+// Asks for count numbers with a preset text; false when the entry was cancelled
+// or a value is not a number.
+bool ask_values(const char* prompt, const std::string& preset, std::span<float> values) {
+  std::string text = preset;
+  const int r = ui::value_entry(prompt, text, int(values.size()), values, int(text.size()), {});
+  if (r < 0) return false;
+  for (float v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+std::string numbers_text(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) {
+    std::string t = base::number_text(float(v));
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    out += (out.empty() ? "" : " ") + t;
+  }
+  return out;
+}
+
+// Model Circle: a circular motion stored as a path through 50 points of the circle.
+void model_circle() {
+  MotionState& m = ms();
+  clear_working_motion();
+  m.motion_kind = kPathMotion;
+  m.editing = true;
+  // The circle in pixel units (it keeps its place on the screen when the size
+  // changes) and its start angle and axis.
+  std::array<double, 3> centre_px{};
+  double radius_px = 0, start = 0;
+  Vec axis{0, 0, 1};
+  bool exists = false, saved = false;
+  auto rebuild = [&] {
+    const double u = core::state().ui.pixel_unit;
+    std::array<float, 9> rows{};
+    if (!circle_orientation(axis, rows)) circle_orientation({0, 0, 1}, rows);
+    std::vector<float> circle(static_cast<size_t>(kCircleWords), 0.0f);
+    make_circle(circle, radius_px * u, start, start + 2 * kPi, rows,
+                {centre_px[0] * u, centre_px[1] * u, centre_px[2] * u}, 1);
+    m.point_floats = circle_path_points(circle, m.screen);
+    refit_working_path();
+    align_to_path();
+    m.points_changed = true;
+    saved = false;
+    exists = true;
+  };
+  auto show_at_start = [&] {
+    if (!exists) return;
+    move_to_path_start();
+    redraw();
+  };
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kModelCircleTitle, 11, kModelCircleItems);
+    if (item < 0 || item == 11) {
+      if (exists && !saved && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    if (item >= 2 && item <= 5 && !exists) {
+      show_message(kMsgDrawCircleFirst);
+      continue;
+    }
+    if (item >= 8 && item <= 10 && !exists) {
+      show_message(kMsgNoMotion);
+      continue;
+    }
+    const double u = core::state().ui.pixel_unit;
+    switch (item) {
+      case 1: {
+        // The background alone; the centre, then a point on the circle.
+        hide_model();
+        render::scene_redraw(render::kRedrawPlain);
+        ui::status_text("Select the center, then a point on the circle", ui::kStatusBand);
+        const ViewFrame v = current_view_frame();
+        std::array<float, 2> picks[2];
+        int got = 0;
+        while (got < 2) {
+          int pt[2] = {0, 0};
+          const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+          if (r == ui::kAbort || core::state().ui.button_code == ui::kRightButton) break;
+          if (r == ui::kRedraw || pt[0] >= v.width) continue;
+          picks[got++] = pixel_to_screen(v, pt[0], pt[1]);
+          ui::cross(pt[0], pt[1], ui::kPenRed);
+          platform::update_view();
+        }
+        show_model();
+        if (got == 2) {
+          centre_px = {picks[0][0] / u, picks[0][1] / u, 0};
+          radius_px = std::hypot(picks[1][0] - picks[0][0], picks[1][1] - picks[0][1]) / u;
+          rebuild();
+          show_at_start();
+        } else {
+          redraw();
+        }
+        break;
+      }
+      case 2: {
+        float c[3] = {0, 0, 0};
+        if (ask_values("Center pt. (x,y,z)", numbers_text({centre_px[0], centre_px[1], centre_px[2]}), c))
+          centre_px = {c[0], c[1], c[2]};
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 3: {
+        float n[3] = {0, 0, 1};
+        if (ask_values("Rotation Axis (x,y,z)", "0 0 1", n)) {
+          std::array<float, 9> rows{};
+          if (circle_orientation({n[0], n[1], n[2]}, rows)) axis = {n[0], n[1], n[2]};
+          else show_message(base::kMessageWrongInput);
+        }
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 4: {
+        float r = 0;
+        if (ask_values("Radius", numbers_text({radius_px}), std::span<float>(&r, 1))) {
+          // A radius of 0 or less keeps the smallest circle.
+          radius_px = r > 0 ? r : kMinRadius / u;
+        }
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 5: {
+        float a = 0;
+        if (ask_values("Initial angle (0-360)", numbers_text({start * 180 / kPi}), std::span<float>(&a, 1)))
+          start = a * 2 * kPi / 360;
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 6:
+      case 7:
+        if (item == 6) {
+          change_size();
+        } else {
+          models::set_model_display_size();
+          ui::model_window_size_check();
+        }
+        // The circle keeps its pixel-unit values: it stays where it is on the screen.
+        if (exists) rebuild();
+        show_at_start();
+        if (!exists) redraw();
+        break;
+      case 8: ask_frame_count(); break;
+      case 9:
+        show_motion(-1);
+        redraw();
+        break;
+      case 10:
+        if (save_motion(m.record < 0 ? kModeAll : kModePath) >= 0) saved = true;
+        break;
+      default: break;
+    }
+  }
+  m.editing = false;
+  clear_working_motion();
+  redraw();
+}
+
+// Model Rotation: the model turns in place about an axis through a centre; the
+// motion is stored as a circle curve of the smallest radius.
+void model_rotation() {
+  MotionState& m = ms();
+  clear_working_motion();
+  m.motion_kind = kRotationMotion;
+  m.editing = true;
+  bool saved = false;
+  bool frames_entered = false;
+  const int kept_frames = m.frame_count;
+  m.frame_count = 12;
+  auto build = [&](const Vec& centre, const Vec& axis) {
+    std::array<float, 9> rows{};
+    if (!circle_orientation(axis, rows)) {
+      show_message(base::kMessageWrongInput);
+      return;
+    }
+    // Radius 1 while the circle is shown, then the angles asked.
+    make_circle(m.curve, 1, 0, 2 * kPi, rows, centre, 0);
+    redraw();
+    float a[2] = {0, 180};
+    ask_values("Rotation angles (x,y)", "0 180", a);
+    if (a[1] - a[0] > 359) m.curve[2] = 1;
+    m.curve[9] = kMinRadius;
+    m.curve[10] = a[0] * 0.0055555557f * 3.1415925f;
+    m.curve[11] = a[1] * 0.0055555557f * 3.1415925f;
+    saved = false;
+    show_motion(-1);
+    redraw();
+  };
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kModelRotationTitle, 6, kModelRotationItems);
+    if (item < 0 || item == 6) {
+      if (rotation_curve() && !saved && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1: {
+        show_message(kMsgRotatingCentre);
+        ui::status_text("Select a point & eye direction = plane normal", ui::kStatusBand);
+        const geometry::SurfacePick pick = geometry::pick_surface_point_quiet();
+        if (pick.code != geometry::kPicked) break;
+        const Vec centre{pick.hit.point.x, pick.hit.point.y, pick.hit.point.z};
+        show_message(kMsgRotateToNormal);
+        ui::status_text("Rotate to make eye direction = normal vector", ui::kStatusBand);
+        const std::array<float, 12> before = view().rotation;
+        render::set_axis_lock(render::kAxisFree);
+        render::rotate_with_pointer(render::pointer_wait_source());
+        const Vec axis = view_direction(current_view_frame());
+        render::set_rotation(before);
+        build(centre, axis);
+        break;
+      }
+      case 2: {
+        const std::array<float, 12> before = view().rotation;
+        render::set_rotation({1, 0, 0, 0, 1, 0, 0, 0, 1, before[9], before[10], before[11]});
+        redraw();
+        float c[3] = {0, 0, 0}, n[3] = {1, 0, 0};
+        const bool ok = ask_values("Center pt. (x,y,z)", "0 0 0", c) && ask_values("Rotation Axis (x,y,z)", "1 0 0", n);
+        render::set_rotation(before);
+        const double u = core::state().ui.pixel_unit;
+        if (ok) build({c[0] * u, c[1] * u, c[2] * u}, {n[0], n[1], n[2]});
+        else redraw();
+        break;
+      }
+      case 3: {
+        float f = float(m.frame_count);
+        for (;;) {
+          if (!ask_values("No. of frames          ", numbers_text({f}), std::span<float>(&f, 1))) break;
+          if (f >= 1 && f <= 1e6f) {
+            m.frame_count = int(f);
+            frames_entered = true;
+            saved = false;
+            break;
+          }
+          show_message(kMsgNotPositive);
+          if (ui::batch_playing() && core::state().batch.playback_stopped) break;
+        }
+        break;
+      }
+      case 4:
+        if (!rotation_curve()) show_message(kMsgNoMotion);
+        else show_motion(-1);
+        redraw();
+        break;
+      case 5:
+        if (!rotation_curve()) {
+          show_message(kMsgNoMotion);
+          break;
+        }
+        if (!frames_entered) m.frame_count = 12;
+        if (save_motion(kModePath) >= 0) saved = true;
+        break;
+      default: break;
+    }
+  }
+  m.editing = false;
+  clear_working_motion();
+  m.motion_kind = kPathMotion;
+  m.frame_count = kept_frames;
+  redraw();
 }
 
 void edit_motion() {

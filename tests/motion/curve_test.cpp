@@ -163,6 +163,49 @@ TEST(ProjectOntoPlane, PointsLandOnThePlaneWhereTheyAreSeen) {
   EXPECT_EQ(kept, before);
 }
 
+// The orientation of a circle's axis: orthonormal rows, a right-handed frame,
+// the third row along the axis; an axis shorter than 0.00001 is refused.
+TEST(Circle, OrientationFromAnAxis) {
+  const Vec axes[] = {{0, 0, 1}, {0, 0, -2}, {1, 0, 0}, {0.3, -0.4, 2}, {1e-7, 0, 1}, {-1, 1, 0.2}};
+  for (const Vec& n : axes) {
+    std::array<float, 9> r{};
+    ASSERT_TRUE(motion::circle_orientation(n, r)) << n[0] << " " << n[1] << " " << n[2];
+    const Vec r0{r[0], r[1], r[2]}, r1{r[3], r[4], r[5]}, r2{r[6], r[7], r[8]};
+    EXPECT_NEAR(motion::length(r0), 1, 1e-6);
+    EXPECT_NEAR(motion::length(r1), 1, 1e-6);
+    EXPECT_NEAR(motion::dot(r0, r1), 0, 1e-6);
+    EXPECT_NEAR(motion::dot(r1, r2), 0, 1e-6);
+    EXPECT_NEAR(motion::dot(r0, motion::cross(r1, r2)), 1, 1e-5);
+    EXPECT_NEAR(motion::dot(r2, n) / motion::length(n), 1, 1e-6);
+  }
+  std::array<float, 9> r{};
+  EXPECT_FALSE(motion::circle_orientation({0, 0, 0.000009}, r));
+}
+
+// A circle about the view axis starting at 90 degrees starts at the top; its
+// 50-point path closes on itself; a radius of 0 becomes the smallest radius.
+TEST(Circle, PathOfFiftyPointsStartsAtTheStartAngle) {
+  std::array<float, 9> rows{};
+  ASSERT_TRUE(motion::circle_orientation({0, 0, 1}, rows));
+  std::vector<float> c(motion::kCircleWords);
+  const double a0 = 3.14159265358979 / 2;
+  motion::make_circle(c, 10, a0, a0 + 2 * 3.14159265358979, rows, {5, -2, 0}, 1);
+  EXPECT_EQ(c[0], 2);
+  EXPECT_EQ(c[1], 21);
+  EXPECT_EQ(c[8], 1);
+  std::vector<float> screen(motion::kPointArrayFloats);
+  ASSERT_EQ(motion::circle_path_points(c, screen), 150);
+  EXPECT_NEAR(screen[0], 5, 1e-4);
+  EXPECT_NEAR(screen[1], 8, 1e-4);
+  EXPECT_NEAR(screen[147], screen[0], 1e-4);
+  EXPECT_NEAR(screen[148], screen[1], 1e-4);
+  std::vector<float> curve(motion::kCurveFloats, -1);
+  EXPECT_EQ(motion::fit_spline(screen, 50, curve), 4);
+  EXPECT_EQ(motion::spline_points(curve), 50);
+  motion::make_circle(c, 0, 0, 1, rows, {0, 0, 0}, 0);
+  EXPECT_EQ(c[9], motion::kMinRadius);
+}
+
 TEST(PlaneFit, FindsTheNormalAndRefusesLines) {
   Vec c, n;
   const std::vector<float> tri = {0, 0, 0, 1, 0, 0, 1, 1, 0};
