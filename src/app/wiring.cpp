@@ -11,6 +11,7 @@
 #include "background/backgrounds_menu.h"
 #include "commands/commands_hooks.h"
 #include "commands/frame_commands.h"
+#include "commands/navigation.h"
 #include "core/state.h"
 #include "display/display_hooks.h"
 #include "display/display_menu.h"
@@ -34,6 +35,7 @@
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
+#include "texture/frame_clip.h"
 #include "texture/texture_images.h"
 #include "texture/texture_menu.h"
 #include "texture/texture_state.h"
@@ -181,9 +183,10 @@ void wire_background() {
 void wire_motion() {
   motion::MotionHooks& m = motion::hooks();
   m.clear_stop_request = &commands::clear_stop_request;
-  // Textured models turn their clip data with the frame once textures are built.
-  m.rotate_clip_data.not_built();
-  m.restore_clip_data.not_built();
+  // A textured model's clip data and slot lists turn with the frame.
+  m.rotate_clip_data = &texture::turn_clip_data;
+  m.restore_clip_data = &texture::restore_clip_data;
+  m.zoom_with_pointer = [] { commands::zoom_view(commands::kZoomInteractive); };
   m.movie_motion_menu.not_built();
   m.play_motions_menu.not_built();
   movie::hooks().show_movie.not_built();

@@ -295,6 +295,69 @@ std::array<int, 2> screen_to_pixel(const ViewFrame& v, float x, float y) {
   return {v.width / 2 + int(std::lround(x / u)), v.height / 2 - int(std::lround(y / u))};
 }
 
+bool circle_orientation(const Vec& n, std::array<float, 9>& rows) {
+  const double len = length(n);
+  if (!(len >= 0.00001) || !std::isfinite(len)) return false;
+  const Vec r2 = scale(n, 1 / len);
+  Vec r0{1, 0, 0}, r1{0, 1, 0};
+  const double h = n[0] * n[0] + n[1] * n[1];
+  if (std::sqrt(h) / (10 * len) >= 0.00001) {
+    r0 = scale(Vec{n[1], -n[0], 0}, 1 / std::sqrt(h));
+    r1 = {-n[0] * n[2] / h, -n[2] * n[1] / h, 1};
+    if (!normalise(r1)) r1 = cross(r2, r0);
+  }
+  if (dot(r0, cross(r1, r2)) < 0) r0 = scale(r0, -1);
+  const Vec r[3] = {r0, r1, r2};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t k = 0; k < 3; ++k) rows[3 * i + k] = float(r[i][k]);
+  return true;
+}
+
+void make_circle(std::span<float> c, double radius, double start, double end, const std::array<float, 9>& rows,
+                 const Vec& centre, float circle_flag) {
+  if (c.size() < size_t(kCircleWords)) return;
+  std::fill(c.begin(), c.begin() + kCircleWords, 0.0f);
+  c[0] = float(kCurveCircle);
+  c[1] = float(kCircleWords - 3);
+  c[8] = circle_flag;
+  c[9] = radius > kMinRadius ? float(radius) : kMinRadius;
+  c[10] = float(start);
+  c[11] = float(end);
+  std::copy(rows.begin(), rows.end(), c.begin() + 12);
+  for (size_t k = 0; k < 3; ++k) c[21 + k] = float(centre[k]);
+}
+
+int circle_path_points(std::span<const float> circle, std::span<float> screen) {
+  if (screen.size() < size_t(3 * kCirclePathPoints)) return 0;
+  for (size_t k = 0; k < size_t(kCirclePathPoints); ++k) {
+    CurvePoint p;
+    if (!evaluate(circle, double(k) / (kCirclePathPoints - 1), p)) return 0;
+    for (size_t i = 0; i < 3; ++i) screen[3 * k + i] = float(p.p[i]);
+  }
+  return 3 * kCirclePathPoints;
+}
+
+bool project_onto_plane(const ViewFrame& v, std::span<float> screen, int floats, const Vec& c, const Vec& n,
+                        bool& out_of_range) {
+  out_of_range = false;
+  const Vec d = view_direction(v);
+  Vec unit = n;
+  if (!normalise(unit)) return false;
+  const double facing = dot(d, unit);
+  // A plane seen edge-on meets the view rays nowhere (or everywhere).
+  if (std::fabs(facing) < 1e-6) return false;
+  const int count = std::min(std::max(floats, 0), int(screen.size())) / 3;
+  for (size_t i = 0; i < size_t(count); ++i) {
+    float* s = &screen[3 * i];
+    const float on_view_plane[3] = {s[0], s[1], 0};
+    // world = o - depth d lies on the plane: (o - depth d - c) . n = 0.
+    const double depth = dot(sub(screen_to_world(v, on_view_plane), c), unit) / facing;
+    s[2] = float(depth);
+    if (!(depth >= -100 && depth <= 100)) out_of_range = true;
+  }
+  return true;
+}
+
 bool plane_fit(std::span<const float> vs, int m, Vec& centroid, Vec& normal) {
   if (m < 3 || vs.size() < size_t(3 * m)) return false;
   centroid = {};

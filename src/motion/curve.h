@@ -93,6 +93,32 @@ std::array<int, 2> screen_to_pixel(const ViewFrame& v, float x, float y);
 // vertices span no plane (fewer than 3, collinear or coincident).
 bool plane_fit(std::span<const float> vertices, int m, Vec& centroid, Vec& normal);
 
+// Gives every screen point the depth at which its view ray (through x, y along
+// the view direction) meets the plane through c with normal n; x and y stay.
+// out_of_range: some depth lies outside -100 .. 100 (the depths are kept).
+// False (nothing changed) when the plane is seen edge-on.
+bool project_onto_plane(const ViewFrame& v, std::span<float> screen, int floats, const Vec& c, const Vec& n,
+                        bool& out_of_range);
+
+// Circle curves (kind 2). The smallest radius a circle keeps.
+inline constexpr float kMinRadius = 0.00009f;
+// Points of a circular motion's path.
+inline constexpr int kCirclePathPoints = 50;
+
+// The orientation of a circle about axis n (rows R0, R1, R2; R2 = n / |n|, R0
+// horizontal when n is not nearly vertical); false when n is shorter than 0.00001.
+bool circle_orientation(const Vec& n, std::array<float, 9>& rows);
+
+// Writes a 24-word circle curve: 2, 21, 0, zeros, word 8 = circle_flag, the
+// radius (at least kMinRadius), the start and end angle (radians), the
+// orientation rows and the centre.
+void make_circle(std::span<float> curve, double radius, double start, double end, const std::array<float, 9>& rows,
+                 const Vec& centre, float circle_flag);
+
+// The kCirclePathPoints points of a circle curve at t = k / 49, as screen points
+// (x, y, and z as depth) into screen; the floats written (150), or 0.
+int circle_path_points(std::span<const float> circle, std::span<float> screen);
+
 // Small vector helpers.
 Vec add(const Vec& a, const Vec& b);
 Vec sub(const Vec& a, const Vec& b);

@@ -14,6 +14,9 @@ struct MotionHooks {
   // 3x3) after copying it aside, and puts the copies back after the frame.
   base::Hook<void(const std::array<double, 9>& m)> rotate_clip_data{"motion.rotate_clip_data"};
   base::Hook<void()> restore_clip_data{"motion.restore_clip_data"};
+  // The interactive zoom of the view navigation (drags and arrow keys until a
+  // right click); the depth polygons are re-projected afterwards.
+  base::Hook<void()> zoom_with_pointer{"motion.zoom_with_pointer"};
   // Movies: the Movie Motion menu (create, edit, delete movies) and the Play
   // Motions menu (open a movie file, show a movie, play frame images), reached
   // from the Animations menu. Each returns its last item.

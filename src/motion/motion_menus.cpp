@@ -10,6 +10,8 @@
 #include "base/notify.h"
 #include "base/number_text.h"
 #include "core/state.h"
+#include "geometry/interactive_pick.h"
+#include "geometry/pick.h"
 #include "model/model_record.h"
 #include "model/model_state.h"
 #include "models/open_flow.h"
@@ -40,6 +42,7 @@ namespace {
 MotionState& ms() { return own_state(); }
 const render::ViewState& view() { return core::state().view; }
 
+constexpr double kPi = 3.14159265358979323846;
 // Pixel units within which a click picks a path point.
 constexpr int kPickPixels = 8;
 // Snap distance to the first point that closes a path, pixel units.
@@ -55,6 +58,8 @@ store::RecordStore* model_store() {
 }
 
 bool has_curve() { return ms().curve[0] > 0 && spline_points(ms().curve) >= 2; }
+// A rotation motion's circle curve of tiny radius (Model Rotation): no points to refit.
+bool rotation_curve() { return ms().curve[0] == float(kCurveCircle); }
 int point_count() { return ms().point_floats / 3; }
 
 int show_message(int code) { return ui::show_message(code); }
@@ -256,6 +261,7 @@ bool show_running() { return ms().show_running; }
 
 int refit_working_path() {
   MotionState& m = ms();
+  if (rotation_curve()) return kCurveCircle;
   const ViewFrame v = current_view_frame();
   screen_points_to_world(v, m.screen, m.point_floats, m.world);
   return fit_path(v, m.screen, m.point_floats, m.curve);
@@ -263,7 +269,7 @@ int refit_working_path() {
 
 void draw_working_path() {
   const MotionState& m = ms();
-  if (has_curve()) {
+  if (has_curve() || rotation_curve()) {
     float samples[3];
     float prev[3] = {0, 0, 0};
     for (int i = 0; i < 100; ++i) {
@@ -468,6 +474,40 @@ int travel_direction() {
   return 0;
 }
 
+namespace {
+
+// Change size: the pan offset zeroed (the path and the depth polygons keep their
+// place on the picture), then the interactive zoom; the polygons read again.
+void change_size() {
+  render::set_pan({0, 0, 0});
+  refit_working_path();
+  if (background::depth_polygon_lists_exist()) background::reproject_depth_polygons();
+  render::scene_redraw(render::kRedrawPlain);
+  draw_working_path();
+  hooks().zoom_with_pointer();
+  if (background::background_named()) background::load_depth_polygons(core::state().background.file_name);
+  refit_working_path();
+}
+
+// The model at the path start as frame 1 shows it, before an interactive turn.
+void show_model_at_start() {
+  move_to_path_start();
+  render::scene_redraw(render::kRedrawPlain);
+  draw_working_path();
+}
+
+// The interactive view rotation about an axis through the model origin; the
+// angle turned (radians).
+double rotate_about(const Vec& axis) {
+  render::set_given_axis({0, 0, 0}, {float(axis[0]), float(axis[1]), float(axis[2])});
+  render::set_axis_lock(render::kAxisGiven);
+  render::rotate_with_pointer(render::pointer_wait_source());
+  render::set_axis_lock(render::kAxisFree);
+  return view().turned_angle;
+}
+
+}  // namespace
+
 int model_orientation_menu() {
   if (ui::batch_playing() || ui::batch_recording()) {
     show_message(kMsgBatchDisabled);
@@ -481,6 +521,20 @@ int model_orientation_menu() {
     if (item < 0 || item == 6) break;
     switch (item) {
       case 1: travel_direction(); break;
+      case 2:
+        change_size();
+        break;
+      case 3: {
+        std::array<float, 16> travel{};
+        if (!travel_view(travel)) {
+          show_message(kMsgDefineTravelFirst);
+          break;
+        }
+        // The model rolls about its own travel direction d_m (through its origin).
+        show_model_at_start();
+        rotate_about({travel[0], travel[3], travel[6]});
+        break;
+      }
       case 4:
         render::set_rotation(entry_rotation);
         render::set_pan(entry_pan);
@@ -489,7 +543,14 @@ int model_orientation_menu() {
         redraw();
         break;
       case 5: save_motion(kModeAll); break;
-      default: show_message(kMsgFuture); break;
+      default: break;
+    }
+    // The path keeps its place on the picture; the model stands at its start.
+    refit_working_path();
+    if (item >= 1 && item <= 3 && has_curve()) {
+      move_to_path_start();
+      show_motion(0);
+      draw_working_path();
     }
   }
   return ms().record;
@@ -499,14 +560,15 @@ int model_orientation_menu() {
 
 int show_motion(int first_frame) {
   MotionState& m = ms();
-  if (!has_curve()) {
+  if (!has_curve() && !rotation_curve()) {
     show_message(kMsgNoMotion);
     return 0;
   }
-  move_to_path_start();
+  // A rotation motion turns the model in place about its centre.
+  if (!rotation_curve()) move_to_path_start();
   FrameGuard guard;
   const ViewFrame v = current_view_frame();
-  const PlacementView pv{v, guard.base_scale()};
+  const PlacementView pv{v, guard.base_scale(), background::world_list()};
   const Vec r = reference_vector(m.curve, pv);
   ArcTable table;
   const ArcTable* pacing = nullptr;
@@ -551,7 +613,7 @@ int show_motion(int first_frame) {
 
 int save_motion(int update_mode) {
   MotionState& m = ms();
-  if (!has_curve()) {
+  if (!has_curve() && !rotation_curve()) {
     show_message(kMsgNoMotion);
     return -1;
   }
@@ -634,6 +696,68 @@ int load_motion(int record) {
   return fitted;
 }
 
+namespace {
+
+// The view the record picker draws its cells in: the current rotation, no pan,
+// the pixel unit n times larger.
+ViewFrame picker_frame(int n) {
+  ViewFrame f = current_view_frame();
+  f.pan = {0, 0, 0};
+  f.pixel_unit *= float(n);
+  return f;
+}
+
+// The drawing-area pixel of a model point in a cell centred at (cx, cy).
+std::array<int, 2> cell_pixel(const ViewFrame& f, const Vec& p, int cx, int cy) {
+  const Vec q = to_view(f, p);
+  const double u = f.pixel_unit > 0 ? f.pixel_unit : 1;
+  const double x = std::clamp(q[0] / u, -1e5, 1e5), y = std::clamp(q[1] / u, -1e5, 1e5);
+  return {cx + int(std::lround(x)), cy - int(std::lround(y))};
+}
+
+// The global model's edges drawn small (grey) inside a cell; a large model is
+// thinned to about kPickerTriangles triangles so a page draws at once.
+constexpr size_t kPickerTriangles = 4000;
+void draw_small_model(const ViewFrame& f, int cx, int cy, const std::array<int, 4>& clip) {
+  const std::vector<float>& a = core::state().models.model.model;
+  if (a.size() < size_t(model::kHeaderFloats)) return;
+  const size_t have = (a.size() - size_t(model::kHeaderFloats)) / size_t(model::kTriangleFloats);
+  // While a path is drawn the model is hidden (count 0): the picker still shows it.
+  const float said = ms().hidden_triangles >= 0 ? float(ms().hidden_triangles) : a[model::kNtIndex];
+  const size_t n = said > 0 ? std::min(have, size_t(std::min(said, float(have)))) : 0;
+  const size_t stride = std::max<size_t>(1, n / kPickerTriangles);
+  auto inside = [&](const std::array<int, 2>& p) {
+    return p[0] >= clip[0] && p[0] <= clip[2] && p[1] >= clip[1] && p[1] <= clip[3];
+  };
+  for (size_t t = 0; t < n; t += stride) {
+    const float* tri = a.data() + model::kHeaderFloats + t * size_t(model::kTriangleFloats);
+    if (tri[0] == model::kUnset) continue;
+    std::array<int, 2> p[3];
+    for (size_t k = 0; k < 3; ++k) p[k] = cell_pixel(f, {tri[3 * k], tri[3 * k + 1], tri[3 * k + 2]}, cx, cy);
+    for (size_t k = 0; k < 3; ++k) {
+      const auto& a0 = p[k];
+      const auto& a1 = p[(k + 1) % 3];
+      if (inside(a0) && inside(a1)) ui::line(a0[0], a0[1], a1[0], a1[1], ui::kPenLightGrey);
+    }
+  }
+}
+
+// The motion's curve (entry 1) drawn small in red as 100 samples.
+void draw_small_curve(const ViewFrame& f, std::span<const float> stored, int cx, int cy) {
+  std::vector<float> curve(std::max(stored.size(), size_t(kCurveFloats)), kNoCurve);
+  std::copy(stored.begin(), stored.end(), curve.begin());
+  std::array<int, 2> prev{};
+  for (int i = 0; i < 100; ++i) {
+    CurvePoint c;
+    if (!evaluate(curve, i / 99.0, c)) return;
+    const auto p = cell_pixel(f, c.p, cx, cy);
+    if (i > 0) ui::line(prev[0], prev[1], p[0], p[1], ui::kPenRed);
+    prev = p;
+  }
+}
+
+}  // namespace
+
 int pick_motion(const std::string& title, const std::vector<int>& records) {
   store::RecordStore* st = model_store();
   if (!st || records.empty()) return -1;
@@ -655,18 +779,13 @@ int pick_motion(const std::string& title, const std::vector<int>& records) {
       const int x0 = 8 + (c % n) * cw, y0 = 33 + (c / n) * ch;
       ui::outline_rect(ui::Dc::kView, {x0, y0, x0 + cw - 4, y0 + ch - 4});
       MotionData d;
-      if (read_motion(*st, rec, kLoadPath, d) >= 0) {
-        // The path's screen points drawn small, scaled from the window it was made in.
-        const double sw = d.view.width > 0 ? d.view.width : W, sh = d.view.height > 0 ? d.view.height : H;
-        const double u = d.view.pixel_unit > 0 ? d.view.pixel_unit : 1;
-        int px = 0, py = 0;
-        for (size_t i = 0; i + 2 < d.screen.size(); i += 3) {
-          const int x = x0 + cw / 2 + int(d.screen[i] / u * (cw - 8) / sw);
-          const int y = y0 + (ch - 40) / 2 - int(d.screen[i + 1] / u * (ch - 48) / sh);
-          if (i > 0) ui::line(px - 2, py - 2, x - 2, y - 2, ui::kPenRed);
-          px = x, py = y;
-        }
-      }
+      const bool readable = read_motion(*st, rec, kLoadPath, d) >= 0;
+      // The model at the cell's centre and the motion's curve, in the current view
+      // with no pan and the pixel unit n times larger.
+      const int cx = x0 + cw / 2, cy = y0 + (ch - 40) / 2;
+      const ViewFrame small = picker_frame(n);
+      draw_small_model(small, cx, cy, {x0, y0, x0 + cw - 4, y0 + ch - 44});
+      if (readable) draw_small_curve(small, d.curve, cx, cy);
       const std::string bg = motion_text(*st, rec, kKeyBackground);
       const std::string file = bg.substr(bg.find_last_of("/\\") == std::string::npos ? 0 : bg.find_last_of("/\\") + 1);
       s.text(x0 + 4, y0 + ch - 40, motion_text(*st, rec, kKeyName), platform::kTextSmall, black);
@@ -700,6 +819,12 @@ int pick_motion(const std::string& title, const std::vector<int>& records) {
 
 int create_path() {
   MotionState& m = ms();
+  // Points clicked on a stretched picture do not lie where the picture's features are.
+  const background::BackgroundState& bg = core::state().background;
+  if (view().background &&
+      picture_stretched(ui::drawing_width(), ui::drawing_height(), bg.picture_width, bg.picture_height) &&
+      show_message(kMsgStretched) != platform::kIdOk)
+    return m.record;
   std::fill(m.curve.begin(), m.curve.end(), kNoCurve);
   m.point_floats = 0;
   std::fill(m.undo.begin(), m.undo.end(), kUndoEmpty);
@@ -727,6 +852,21 @@ int create_path() {
         take_undo_copy();
         set_point_depth();
         break;
+      case 3: {
+        if (!has_curve()) {
+          show_message(kMsgNoPath);
+          break;
+        }
+        // A second projection starts from the path as drawn, not from the projected one.
+        const bool undo_filled = !(m.undo[0] == kUndoEmpty && m.undo_point_floats == 0);
+        if (undo_filled) {
+          restore_undo_copy();
+          refit_working_path();
+        }
+        plane_curve();
+        if (!undo_filled) take_undo_copy();
+        break;
+      }
       case 4: {
         if (point_count() < 4) {
           show_message(kMsgNotEnoughPoints);
@@ -894,6 +1034,175 @@ int extend_path() {
 
 namespace {
 
+// Writes depth x 10 (5 characters at most) in green beside every depth-polygon
+// vertex and every path point.
+void label_depths() {
+  const ViewFrame v = current_view_frame();
+  platform::Surface& surface = platform::view_surface();
+  auto label = [&](const float* p) {
+    const auto px = screen_to_pixel(v, p[0], p[1]);
+    std::string text = base::number_text(p[2] * 10);
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    surface.text(px[0] + 4, px[1] - 12, text.substr(0, 5), platform::kTextSmall, ui::colour_of(ui::kGreen));
+  };
+  if (background::depth_polygons_present()) {
+    const std::span<const float> list = background::screen_list();
+    for (const background::PolygonSpan& p : background::polygon_spans(list)) {
+      for (int k = 0; k < p.vertices(); ++k) label(&list[size_t(p.start + 1 + 3 * k)]);
+    }
+  }
+  if (has_curve()) {
+    for (int i = 0; i < point_count(); ++i) label(&ms().screen[3 * size_t(i)]);
+  }
+  platform::update_view();
+}
+
+// Plane Curve > Select a Polygon: the path's depths put its points on the plane
+// of the polygon whose vertex the user picks. True when the path was projected.
+bool project_path_onto_polygon() {
+  MotionState& m = ms();
+  if (!background::depth_polygons_present()) {
+    show_message(kMsgNoPolygonFile);
+    return false;
+  }
+  const ViewFrame v = current_view_frame();
+  background::VertexRef picked;
+  for (;;) {
+    int pt[2] = {0, 0};
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (r == ui::kAbort) return false;
+    if (r == ui::kRedraw) {
+      redraw();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton || pt[0] >= v.width) return false;
+    const auto c = pixel_to_screen(v, pt[0], pt[1]);
+    picked = background::nearest_vertex(background::screen_list(), c[0], c[1], kPickPixels * v.pixel_unit);
+    if (picked.found()) break;
+    if (show_message(kMsgSelectVertex) != platform::kIdOk) return false;
+  }
+  const std::span<const float> world = background::world_list();
+  const std::vector<background::PolygonSpan> spans = background::polygon_spans(world);
+  Vec centre{}, normal{};
+  if (size_t(picked.polygon) >= spans.size() || spans[size_t(picked.polygon)].vertices() < 3 ||
+      !plane_fit(world.subspan(size_t(spans[size_t(picked.polygon)].start + 1)),
+                 spans[size_t(picked.polygon)].vertices(), centre, normal)) {
+    show_message(kMsgPlaneNotSelected);
+    return false;
+  }
+  bool out_of_range = false;
+  if (!project_onto_plane(v, m.screen, m.point_floats, centre, normal, out_of_range)) {
+    // The plane is seen edge-on: no view ray meets it.
+    show_message(kMsgPlaneNotSelected);
+    return false;
+  }
+  if (out_of_range) show_message(kMsgProjectedOutOfBound);
+  m.points_changed = true;
+  if (refit_working_path() < 0) return false;
+  const size_t n = size_t(spline_points(m.curve));
+  m.curve[2] = kProjectedMark;
+  m.curve[4 * n + 10] = float(picked.polygon);
+  m.curve[4 * n + 11] = 0;
+  return true;
+}
+
+// Plane Curve > Offset Distance: the model alone in its travel-direction view,
+// a green cross on its origin; the clicked point's height below the origin in
+// that view (minus its view y) is the distance the model keeps off the plane.
+bool pick_plane_offset() {
+  MotionState& m = ms();
+  const int n = spline_points(m.curve);
+  if (m.curve[0] != kCurveSpline || m.curve[2] != kProjectedMark || n < 2) {
+    show_message(kMsgProjectFirst);
+    return false;
+  }
+  std::array<float, 16> travel{};
+  if (!travel_view(travel)) {
+    show_message(kMsgDefineTravelFirst);
+    return false;
+  }
+  const std::array<float, 12> rotation = view().rotation;
+  const std::array<float, 3> pan = view().pan;
+  const bool was_hidden = m.hidden_triangles >= 0;
+  show_model();
+  std::array<float, 12> r;
+  std::copy_n(travel.begin(), 12, r.begin());
+  render::set_rotation(r);
+  render::set_pan({0, 0, 0});
+  bool picked = false;
+  for (;;) {
+    render::scene_redraw(render::kRedrawPlain);
+    const float origin[3] = {0, 0, 0};
+    ui::projected_cross(origin, ui::kPenGreen);
+    platform::update_view();
+    int pt[2] = {0, 0};
+    const int w = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+    if (w == ui::kAbort) break;
+    if (w == ui::kRedraw) {
+      ui::clear_redraw_request();
+      continue;
+    }
+    if (core::state().ui.button_code == ui::kRightButton) break;
+    const geometry::Ray ray = geometry::pick_ray(geometry::current_view_params(), pt[0], pt[1]);
+    const std::vector<geometry::Hit> hits = geometry::pick_triangles(core::state().models.model, ray, 2);
+    if (hits.empty()) {
+      if (show_message(kMsgSelectModelPoint) != platform::kIdOk) break;
+      continue;
+    }
+    const geometry::Vec3 p = hits.front().point;
+    m.curve[size_t(4 * n + 11)] = -(r[1] * p.x + r[4] * p.y + r[7] * p.z);
+    m.points_changed = true;
+    picked = true;
+    break;
+  }
+  render::set_rotation(rotation);
+  render::set_pan(pan);
+  if (was_hidden) hide_model();
+  refit_working_path();
+  redraw();
+  return picked;
+}
+
+}  // namespace
+
+void plane_curve() {
+  MotionState& m = ms();
+  const std::vector<float> screen = m.screen, world = m.world, curve = m.curve;
+  const int floats = m.point_floats;
+  bool offset_missing = false;
+  for (;;) {
+    redraw();
+    label_depths();
+    const int item = ui::menu_call_abortable(kPlaneCurveTitle, 4, kPlaneCurveItems);
+    if (item < 0) break;
+    if (item == 4) {
+      if (offset_missing && show_message(kMsgOffsetUndefined) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1:
+        if (project_path_onto_polygon()) offset_missing = true;
+        break;
+      case 2:
+        if (pick_plane_offset()) offset_missing = false;
+        break;
+      case 3:
+        // The path as it was when Plane Curve opened, projection mark and all.
+        m.screen = screen;
+        m.world = world;
+        m.curve = curve;
+        m.point_floats = floats;
+        if (point_count() >= 2) refit_working_path();
+        offset_missing = false;
+        break;
+      default: break;
+    }
+  }
+  redraw();
+}
+
+namespace {
+
 // After a change of the points: the curve re-fitted, the model turned to the new
 // path start with its stored travel direction, the path shown.
 void after_point_change() {
@@ -917,6 +1226,39 @@ bool reload_stored_path() {
   m.point_floats = int(d.screen.size());
   refit_working_path();
   return true;
+}
+
+// Connect Paths: another motion of this model's store is picked; the end of this
+// path nearest to one of its ends moves onto that end.
+void connect_paths() {
+  MotionState& m = ms();
+  store::RecordStore* st = model_store();
+  std::vector<int> records = st ? list_motions(*st) : std::vector<int>{};
+  std::erase(records, m.record);
+  std::erase_if(records, [&](int r) { return motion_kind(*st, r) != kPathMotion; });
+  if (records.empty()) {
+    show_message(kMsgNoMotions);
+    redraw();
+    return;
+  }
+  const int other = pick_motion("Select a motion", records);
+  MotionData d;
+  if (other < 0 || read_motion(*st, other, kLoadPath, d) != kCurveSpline || d.screen.size() < 6) {
+    redraw();
+    return;
+  }
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
+  // Its points are in its own model units: the scale it was saved at against ours.
+  const double e = d.view.model_scale > 0 && std::isfinite(d.view.model_scale) ? view().model_scale / d.view.model_scale : 1;
+  float ends[2][3];
+  for (int k = 0; k < 2; ++k) {
+    const float* p = &d.screen[k == 0 ? 0 : d.screen.size() - 3];
+    ends[k][0] = float(p[0] * e);
+    ends[k][1] = float(p[1] * e);
+    ends[k][2] = p[2];
+  }
+  if (connect_ends(m.screen, m.point_floats, ends[0], ends[1]) >= 0) after_point_change();
+  else redraw();
 }
 
 // The click loop of Add/Move Point (deleting false) and Delete Point (true).
@@ -994,6 +1336,7 @@ int edit_path() {
   take_undo_copy();
   hide_model();
   redraw();
+  int projections = 0;
   for (;;) {
     const int item = ui::menu_call_abortable(kEditPathTitle, 12, kEditPathItems);
     if (item < 0 || item == 12) break;
@@ -1006,6 +1349,15 @@ int edit_path() {
         }
         set_point_depth();
         after_point_change();
+        break;
+      case 3:
+        if (!has_curve()) {
+          show_message(kMsgNoPath);
+          break;
+        }
+        // A second projection starts from the stored path.
+        if (projections++ > 0) reload_stored_path();
+        plane_curve();
         break;
       case 4: point_loop(true); break;
       case 5:
@@ -1020,6 +1372,7 @@ int edit_path() {
         redraw();
         break;
       case 7: extend_path(); break;
+      case 9: connect_paths(); break;
       case 8:
         show_model();
         point_orientations();
@@ -1037,7 +1390,7 @@ int edit_path() {
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+constexpr double kDegrees = 180.0 / kPi;
 
 // Shows the model at curve parameter t with the given angle and scale (one
 // placed frame; the triangles are put back at once, the picture stays).
@@ -1046,11 +1399,15 @@ void show_at(double t, double angle, int axis) {
   if (!has_curve()) return;
   FrameGuard guard;
   const ViewFrame v = current_view_frame();
-  const PlacementView pv{v, guard.base_scale()};
+  const PlacementView pv{v, guard.base_scale(), background::world_list()};
   std::vector<float> no_keys{-1.0f};
   const Placement p = place(m.curve, no_keys, reference_vector(m.curve, pv), pv, t, nullptr, true, {angle, axis});
   const size_t n = size_t(std::max(0.0f, guard.triangles()[model::kNtIndex]));
   rotate_triangles(guard.triangles(), n, p.m);
+  if (hooks().rotate_clip_data.wired()) {
+    hooks().rotate_clip_data(p.m);
+    guard.note_clip_rotated();
+  }
   render::set_frame_placement(p.model_scale, p.pan_divisor, p.replay, p.saved_z);
   render::scene_redraw(render::kRedrawColour);
   draw_working_path();
@@ -1183,6 +1540,9 @@ int point_orientations() {
   if (m.frame_count < 36) m.frame_count = 36;
   ensure_keys(m.keys);
   move_to_path_start();
+  const std::array<float, 12> entry_rotation = view().rotation;
+  const std::array<float, 3> entry_pan = view().pan;
+  const float entry_scale = view().model_scale;
   m.current_t = -1;
   m.current_angle = 0;
   m.current_scale = 1;
@@ -1234,12 +1594,52 @@ int point_orientations() {
         mark_keys();
         break;
       case 8: save_keys(); break;
-      default:
-        if (selected < 0) show_message(kMsgSelectPointFirst);
-        else show_message(kMsgFuture);
+      case 2:
+      case 3:
+      case 4:
+      case 5: {
+        if (selected < 0 || selected >= key_count(m.keys)) {
+          show_message(kMsgSelectPointFirst);
+          break;
+        }
+        float* k = &m.keys[size_t(3 + 3 * selected)];
+        if (item == 2) {
+          change_size();
+          const float scale_now = view().model_scale;
+          if (scale_now > 0 && entry_scale > 0) k[2] = scale_now / entry_scale;
+        } else {
+          const int axis = item - 2;
+          if (axis != int(m.keys[1])) {
+            if (show_message(kMsgAxisChanged) != platform::kIdOk) break;
+            m.keys[1] = float(axis);
+            show_at(k[0], k[1], axis);
+          }
+          const ViewFrame v = current_view_frame();
+          const PlacementView pv{v, view().model_scale, background::world_list()};
+          const PathFrame f = path_frame(m.curve, k[0], reference_vector(m.curve, pv), pv);
+          k[1] = float(rotate_about(axis == kAxisTravel ? f.t : axis == kAxisTop ? f.u : f.s));
+        }
+        m.modified = true;
+        // The copies back: the view as on entry, the model at the key with its angle.
+        render::set_rotation(entry_rotation);
+        render::set_pan(entry_pan);
+        render::set_model_scale(entry_scale);
+        refit_working_path();
+        m.current_t = k[0];
+        m.current_angle = k[1];
+        m.current_scale = k[2];
+        redraw();
+        show_at(k[0], k[1], int(m.keys[1]));
+        mark_keys();
         break;
+      }
+      default: break;
     }
   }
+  render::set_rotation(entry_rotation);
+  render::set_pan(entry_pan);
+  render::set_model_scale(entry_scale);
+  refit_working_path();
   m.current_t = -1;
   m.current_angle = 0;
   ensure_keys(m.keys);
@@ -1248,6 +1648,9 @@ int point_orientations() {
 }
 
 namespace {
+
+void model_circle();
+void model_rotation();
 
 void create_motion() {
   if (background::background_named() && background::background_loaded()) {
@@ -1263,8 +1666,279 @@ void create_motion() {
       motion_editor(-1);
       return;
     }
-    show_message(kMsgFuture);
+    if (item == 2) model_rotation();
+    else model_circle();
+    return;
   }
+}
+
+// Asks for count numbers with a preset text; false when the entry was cancelled
+// or a value is not a number.
+bool ask_values(const char* prompt, const std::string& preset, std::span<float> values) {
+  std::string text = preset;
+  const int r = ui::value_entry(prompt, text, int(values.size()), values, int(text.size()), {});
+  if (r < 0) return false;
+  for (float v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+std::string numbers_text(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) {
+    std::string t = base::number_text(float(v));
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    out += (out.empty() ? "" : " ") + t;
+  }
+  return out;
+}
+
+// Model Circle: a circular motion stored as a path through 50 points of the circle.
+void model_circle() {
+  MotionState& m = ms();
+  clear_working_motion();
+  m.motion_kind = kPathMotion;
+  m.editing = true;
+  // The circle in pixel units (it keeps its place on the screen when the size
+  // changes) and its start angle and axis.
+  std::array<double, 3> centre_px{};
+  double radius_px = 0, start = 0;
+  Vec axis{0, 0, 1};
+  bool exists = false, saved = false;
+  auto rebuild = [&] {
+    const double u = core::state().ui.pixel_unit;
+    std::array<float, 9> rows{};
+    if (!circle_orientation(axis, rows)) circle_orientation({0, 0, 1}, rows);
+    std::vector<float> circle(static_cast<size_t>(kCircleWords), 0.0f);
+    make_circle(circle, radius_px * u, start, start + 2 * kPi, rows,
+                {centre_px[0] * u, centre_px[1] * u, centre_px[2] * u}, 1);
+    m.point_floats = circle_path_points(circle, m.screen);
+    refit_working_path();
+    align_to_path();
+    m.points_changed = true;
+    saved = false;
+    exists = true;
+  };
+  auto show_at_start = [&] {
+    if (!exists) return;
+    move_to_path_start();
+    redraw();
+  };
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kModelCircleTitle, 11, kModelCircleItems);
+    if (item < 0 || item == 11) {
+      if (exists && !saved && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    if (item >= 2 && item <= 5 && !exists) {
+      show_message(kMsgDrawCircleFirst);
+      continue;
+    }
+    if (item >= 8 && item <= 10 && !exists) {
+      show_message(kMsgNoMotion);
+      continue;
+    }
+    const double u = core::state().ui.pixel_unit;
+    switch (item) {
+      case 1: {
+        // The background alone; the centre, then a point on the circle.
+        hide_model();
+        render::scene_redraw(render::kRedrawPlain);
+        ui::status_text("Select the center, then a point on the circle", ui::kStatusBand);
+        const ViewFrame v = current_view_frame();
+        std::array<float, 2> picks[2];
+        int got = 0;
+        while (got < 2) {
+          int pt[2] = {0, 0};
+          const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
+          if (r == ui::kAbort || core::state().ui.button_code == ui::kRightButton) break;
+          if (r == ui::kRedraw || pt[0] >= v.width) continue;
+          picks[got++] = pixel_to_screen(v, pt[0], pt[1]);
+          ui::cross(pt[0], pt[1], ui::kPenRed);
+          platform::update_view();
+        }
+        show_model();
+        if (got == 2) {
+          centre_px = {picks[0][0] / u, picks[0][1] / u, 0};
+          radius_px = std::hypot(picks[1][0] - picks[0][0], picks[1][1] - picks[0][1]) / u;
+          rebuild();
+          show_at_start();
+        } else {
+          redraw();
+        }
+        break;
+      }
+      case 2: {
+        float c[3] = {0, 0, 0};
+        if (ask_values("Center pt. (x,y,z)", numbers_text({centre_px[0], centre_px[1], centre_px[2]}), c))
+          centre_px = {c[0], c[1], c[2]};
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 3: {
+        float n[3] = {0, 0, 1};
+        if (ask_values("Rotation Axis (x,y,z)", "0 0 1", n)) {
+          std::array<float, 9> rows{};
+          if (circle_orientation({n[0], n[1], n[2]}, rows)) axis = {n[0], n[1], n[2]};
+          else show_message(base::kMessageWrongInput);
+        }
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 4: {
+        float r = 0;
+        if (ask_values("Radius", numbers_text({radius_px}), std::span<float>(&r, 1))) {
+          // A radius of 0 or less keeps the smallest circle.
+          radius_px = r > 0 ? r : kMinRadius / u;
+        }
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 5: {
+        float a = 0;
+        if (ask_values("Initial angle (0-360)", numbers_text({start * 180 / kPi}), std::span<float>(&a, 1)))
+          start = a * 2 * kPi / 360;
+        rebuild();
+        show_at_start();
+        break;
+      }
+      case 6:
+      case 7:
+        if (item == 6) {
+          change_size();
+        } else {
+          models::set_model_display_size();
+          ui::model_window_size_check();
+        }
+        // The circle keeps its pixel-unit values: it stays where it is on the screen.
+        if (exists) rebuild();
+        show_at_start();
+        if (!exists) redraw();
+        break;
+      case 8: ask_frame_count(); break;
+      case 9:
+        show_motion(-1);
+        redraw();
+        break;
+      case 10:
+        if (save_motion(m.record < 0 ? kModeAll : kModePath) >= 0) saved = true;
+        break;
+      default: break;
+    }
+  }
+  m.editing = false;
+  clear_working_motion();
+  redraw();
+}
+
+// Model Rotation: the model turns in place about an axis through a centre; the
+// motion is stored as a circle curve of the smallest radius.
+void model_rotation() {
+  MotionState& m = ms();
+  clear_working_motion();
+  m.motion_kind = kRotationMotion;
+  m.editing = true;
+  bool saved = false;
+  bool frames_entered = false;
+  const int kept_frames = m.frame_count;
+  m.frame_count = 12;
+  auto build = [&](const Vec& centre, const Vec& axis) {
+    std::array<float, 9> rows{};
+    if (!circle_orientation(axis, rows)) {
+      show_message(base::kMessageWrongInput);
+      return;
+    }
+    // Radius 1 while the circle is shown, then the angles asked.
+    make_circle(m.curve, 1, 0, 2 * kPi, rows, centre, 0);
+    redraw();
+    float a[2] = {0, 180};
+    ask_values("Rotation angles (x,y)", "0 180", a);
+    if (a[1] - a[0] > 359) m.curve[2] = 1;
+    m.curve[9] = kMinRadius;
+    m.curve[10] = a[0] * 0.0055555557f * 3.1415925f;
+    m.curve[11] = a[1] * 0.0055555557f * 3.1415925f;
+    saved = false;
+    show_motion(-1);
+    redraw();
+  };
+  redraw();
+  for (;;) {
+    const int item = ui::menu_call_abortable(kModelRotationTitle, 6, kModelRotationItems);
+    if (item < 0 || item == 6) {
+      if (rotation_curve() && !saved && show_message(kMsgNotSaved) != platform::kIdOk) continue;
+      break;
+    }
+    switch (item) {
+      case 1: {
+        show_message(kMsgRotatingCentre);
+        ui::status_text("Select a point & eye direction = plane normal", ui::kStatusBand);
+        const geometry::SurfacePick pick = geometry::pick_surface_point_quiet();
+        if (pick.code != geometry::kPicked) break;
+        const Vec centre{pick.hit.point.x, pick.hit.point.y, pick.hit.point.z};
+        show_message(kMsgRotateToNormal);
+        ui::status_text("Rotate to make eye direction = normal vector", ui::kStatusBand);
+        const std::array<float, 12> before = view().rotation;
+        render::set_axis_lock(render::kAxisFree);
+        render::rotate_with_pointer(render::pointer_wait_source());
+        const Vec axis = view_direction(current_view_frame());
+        render::set_rotation(before);
+        build(centre, axis);
+        break;
+      }
+      case 2: {
+        const std::array<float, 12> before = view().rotation;
+        render::set_rotation({1, 0, 0, 0, 1, 0, 0, 0, 1, before[9], before[10], before[11]});
+        redraw();
+        float c[3] = {0, 0, 0}, n[3] = {1, 0, 0};
+        const bool ok = ask_values("Center pt. (x,y,z)", "0 0 0", c) && ask_values("Rotation Axis (x,y,z)", "1 0 0", n);
+        render::set_rotation(before);
+        const double u = core::state().ui.pixel_unit;
+        if (ok) build({c[0] * u, c[1] * u, c[2] * u}, {n[0], n[1], n[2]});
+        else redraw();
+        break;
+      }
+      case 3: {
+        float f = float(m.frame_count);
+        for (;;) {
+          if (!ask_values("No. of frames          ", numbers_text({f}), std::span<float>(&f, 1))) break;
+          if (f >= 1 && f <= 1e6f) {
+            m.frame_count = int(f);
+            frames_entered = true;
+            saved = false;
+            break;
+          }
+          show_message(kMsgNotPositive);
+          if (ui::batch_playing() && core::state().batch.playback_stopped) break;
+        }
+        break;
+      }
+      case 4:
+        if (!rotation_curve()) show_message(kMsgNoMotion);
+        else show_motion(-1);
+        redraw();
+        break;
+      case 5:
+        if (!rotation_curve()) {
+          show_message(kMsgNoMotion);
+          break;
+        }
+        if (!frames_entered) m.frame_count = 12;
+        if (save_motion(kModePath) >= 0) saved = true;
+        break;
+      default: break;
+    }
+  }
+  m.editing = false;
+  clear_working_motion();
+  m.motion_kind = kPathMotion;
+  m.frame_count = kept_frames;
+  redraw();
 }
 
 void edit_motion() {

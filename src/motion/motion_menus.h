@@ -59,6 +59,21 @@ inline constexpr const char* kEditOrientationsItems =
     "1 Edit Parameters\\ Rotation Angles\\ Scale Factors\n 2 Delete an\\ Orientation\n 3 Add an Orientation\n  4 "
     "Save\n 5 Previous Menu\n";
 
+inline constexpr const char* kPlaneCurveTitle = "Plane Curve\n";
+inline constexpr const char* kPlaneCurveItems =
+    "1 Select a Polygon\\ to Project the Path*\\ By selecting a vertex\\ of the polygon\n 2 Offset Distance*\\ "
+    "Select a point\\ under/above the green\\ cross on the body\n 3 Undo\n 4 Previous Menu\n";
+
+inline constexpr const char* kModelCircleTitle = "  Model Circle\n";
+inline constexpr const char* kModelCircleItems =
+    "1 Draw Circle*\\ by select (1) a center\\ (2) a point on circle\n 2 Set Center\n 3 Set Normal\n 4 Set "
+    "Radius\n 5 Set Initial Position\\ (Angle)\n 6 Set Object Size*\\By mouse zooming\n 7 Set Object Size*\\ "
+    "By direct input\n 8 Set Frame Count\n 9 Show Motion\n 10 Save\n 11 Previous Menu\n";
+inline constexpr const char* kModelRotationTitle = "  Model Rotation\n";
+inline constexpr const char* kModelRotationItems =
+    "1 Get Axis*\\ by (1) select a point\\ on object (2) rotating\\ the object toward\\ the eye\n 2 Direct Key "
+    "in*\\ (1) Rotation center\\ (2) Axis(x,y,z)\n 3 Set Frame No\n 4 Show Motion\n 5 Save\n 6 Previous Menu\n";
+
 // Messages of the motion menus.
 inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPressEnter = 4, kMsgDataSaved = 6,
                      kMsgNotSaved = 7, kMsgOpenModelFirst = 12, kMsgStoreNotOpen = 14, kMsgNoMotion = 15,
@@ -68,6 +83,10 @@ inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPress
                      kMsgLargeGap = 82, kMsgBatchDisabled = 93, kMsgCannotEditRotation = 99,
                      kMsgNotPositive = 132, kMsgMustSaveFirst = 147, kMsgTravelUndefined = 150,
                      kMsgSelectVertex = 8, kMsgSelectPointFirst = 105, kMsgExtended = 85, kMsgNotExtended = 86, kMsgOffScreen = 148;
+inline constexpr int kMsgNoPolygonFile = 3, kMsgPlaneNotSelected = 75, kMsgProjectFirst = 76,
+                     kMsgSelectModelPoint = 77, kMsgDefineTravelFirst = 43, kMsgProjectedOutOfBound = 149,
+                     kMsgOffsetUndefined = 151, kMsgAxisChanged = 125, kMsgStretched = 114, kMsgDrawCircleFirst = 102,
+                     kMsgRotatingCentre = 145, kMsgRotateToNormal = 146;
 
 // Main menu "Animations".
 int animations_menu(std::string& name);
@@ -84,6 +103,10 @@ int create_path();
 // Edit Path on a stored motion: move, insert and delete points, depth, show,
 // undo, extend, restore, save. The record number at the end.
 int edit_path();
+
+// Plane Curve: project the path onto a depth polygon's plane and set the
+// model's offset from it (word 2 of the curve 9999, then polygon index and offset).
+void plane_curve();
 
 // Extend Path off the Screen: message 85 or 86; 1 when an end moved, else -1.
 int extend_path();

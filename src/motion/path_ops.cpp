@@ -84,4 +84,37 @@ bool extend_ends(const ViewFrame& v, std::span<float> s, int point_floats, doubl
   return moved;
 }
 
+bool picture_stretched(int area_width, int area_height, int picture_width, int picture_height) {
+  if (area_width <= 0 || area_height <= 0 || picture_width <= 0 || picture_height <= 0) return false;
+  const double area = double(area_height) / area_width, picture = double(picture_height) / picture_width;
+  return std::fabs(area / picture - 1) > 0.05;
+}
+
+int connect_ends(std::span<float> s, int point_floats, const float other_first[3], const float other_last[3]) {
+  const int n = point_floats / 3;
+  if (n < 2 || s.size() < size_t(3 * n)) return -1;
+  float* ends[2] = {&s[0], &s[size_t(3 * (n - 1))]};
+  const float* others[2] = {other_first, other_last};
+  auto sq = [](const float* a, const float* b) {
+    double d = 0;
+    for (size_t k = 0; k < 3; ++k) d += (double(a[k]) - b[k]) * (double(a[k]) - b[k]);
+    return d;
+  };
+  const bool tiny = n == 2 && sq(ends[0], ends[1]) < 0.0002 * 0.0002;
+  int best = 0;
+  double best_d = sq(ends[0], others[0]);
+  for (int pair = 1; pair < 4; ++pair) {
+    const double d = sq(ends[pair / 2], others[pair % 2]);
+    if (d < best_d) best_d = d, best = pair;
+  }
+  float* moved = ends[best / 2];
+  std::copy_n(others[best % 2], 3, moved);
+  if (tiny) {
+    float* other_end = ends[1 - best / 2];
+    std::copy_n(moved, 3, other_end);
+    other_end[2] += 0.001f;
+  }
+  return best;
+}
+
 }  // namespace motion

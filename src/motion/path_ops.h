@@ -31,4 +31,16 @@ void snap_two_point(float ox, float oy, float& x, float& y);
 // end moved. Works on screen points, fitted in screen space.
 bool extend_ends(const ViewFrame& v, std::span<float> screen, int point_floats, double distance);
 
+// Whether the picture is shown stretched: the drawing area's height / width
+// differs from the picture's by more than 5 %. False when a size is unknown (0 or less).
+bool picture_stretched(int area_width, int area_height, int picture_width, int picture_height);
+
+// Connect Paths: of the four pairs (this first, other first), (this first,
+// other last), (this last, other first), (this last, other last), the one at the
+// smallest squared distance (x, y and depth; ties in that order) moves this
+// path's end onto the other path's end. A two-point path whose points lay less
+// than 0.0002 apart gets its other end at the same place, depth + 0.001.
+// Returns the pair taken (0..3), or -1 when the path has fewer than 2 points.
+int connect_ends(std::span<float> screen, int point_floats, const float other_first[3], const float other_last[3]);
+
 }  // namespace motion

@@ -14,6 +14,8 @@ constexpr double kDepthSlope = 0.0099;
 constexpr double kStep = 0.01;
 // Visual lengths below this (model units) count as none.
 constexpr double kNoLength = 1e-9;
+// Polygons a 250-float list can hold (a count word and three vertices each).
+constexpr int kMaxPolygonIndex = 25;
 
 Vec model_to_view_axes(const ViewFrame& v, const Vec& a) {
   const auto& r = v.rotation;
@@ -292,11 +294,48 @@ Placement place(std::span<const float> curve, std::span<float> keys, const Vec& 
   out.model_scale = float(v.base_scale * f);
   Vec g = mat_vec(out.m, scale(o, -1));
   for (size_t i = 0; i < 3; ++i) g[i] = (v.frame.pan[i] / f + g[i]) * out.model_scale;
-  const Vec gv = model_to_view_axes(v.frame, g);
+  Vec gv = model_to_view_axes(v.frame, g);
+  // A path projected onto a depth polygon's plane: the model stays on that plane.
+  if (const int n = spline_points(curve); n > 0 && curve[2] == kProjectedMark && curve.size() >= size_t(4 * n + 12)) {
+    const float index = curve[size_t(4 * n + 10)], offset = curve[size_t(4 * n + 11)];
+    if (index >= 0 && index < float(kMaxPolygonIndex) && std::isfinite(offset))
+      plane_correction(v, int(index), offset, out.model_scale, gv);
+  }
   out.replay = {float(gv[0]), float(gv[1])};
   const Vec pan{v.frame.pan[0], v.frame.pan[1], v.frame.pan[2]};
   out.saved_z = float(100 * to_view(v.frame, add(ft.p, pan))[2]);
   return out;
+}
+
+std::span<const float> polygon_vertices(std::span<const float> list, int index) {
+  size_t at = 0;
+  for (int i = 0; at < list.size(); ++i) {
+    const float count = list[at];
+    // A count that is no whole number of vertices, or runs past the list, ends it.
+    if (!(count > 0) || count > float(list.size()) || std::fmod(count, 3.0f) != 0) break;
+    const size_t n = size_t(count);
+    if (at + 1 + n > list.size()) break;
+    if (i == index) return list.subspan(at + 1, n);
+    at += n + 1;
+  }
+  return {};
+}
+
+bool plane_correction(const PlacementView& v, int polygon, double offset, double model_scale, Vec& g) {
+  const std::span<const float> q = polygon_vertices(v.polygons, polygon);
+  if (q.size() < 9) return false;
+  Vec p[3];
+  for (size_t i = 0; i < 3; ++i) {
+    const Vec w{q[3 * i] + double(v.frame.pan[0]), q[3 * i + 1] + double(v.frame.pan[1]),
+                q[3 * i + 2] + double(v.frame.pan[2])};
+    p[i] = scale(model_to_view_axes(v.frame, w), v.base_scale);
+  }
+  Vec n = cross(sub(p[1], p[0]), sub(p[2], p[1]));
+  if (!normalise(n)) return false;
+  if (n[1] < 0) n = scale(n, -1);
+  const double onto = dot(sub(g, p[0]), n);
+  g = add(sub(g, scale(n, onto)), scale(n, offset * model_scale));
+  return true;
 }
 
 void rotate_triangles(std::span<float> model, size_t triangles, const Mat& m) {

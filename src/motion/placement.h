@@ -31,6 +31,10 @@ inline constexpr int kArcSteps = 100;
 struct PlacementView {
   ViewFrame frame;
   float base_scale = 1.0f;
+  // The world list of the depth polygons (count word, then x, y, z per vertex,
+  // per polygon; -1 after the last): a plane-projected path keeps the model on
+  // the plane of one of them.
+  std::span<const float> polygons;
 };
 
 // Path frame at a parameter: point, travel axis T, side axis S and top axis U.
@@ -98,6 +102,18 @@ int key_count(std::span<const float> keys);
 // keys may be empty; then `current` gives the angle and axis.
 Placement place(std::span<const float> curve, std::span<float> keys, const Vec& r, const PlacementView& v,
                 double x, const ArcTable* table, bool depth_scaling, Orientation current = {});
+
+// The world vertices (3 floats each) of polygon `index` (0 = the first) of a
+// depth polygon list; empty when the list has no such polygon.
+std::span<const float> polygon_vertices(std::span<const float> list, int index);
+
+// A plane-projected path: moves the translation g (view orientation, scaled by
+// the model scale, as the frame's translation) along the plane normal of the
+// polygon's first three vertices (carried into the same space: pan offset added,
+// turned into view orientation, times the base scale; normal with y >= 0) onto
+// the plane, then `offset` x model_scale off it. False (g unchanged) when the
+// polygon is missing or its first three vertices span no plane.
+bool plane_correction(const PlacementView& v, int polygon, double offset, double model_scale, Vec& g);
 
 // Multiplies every triangle's corners and normals by m (triangle records of 24
 // floats after the 4-float header; `triangles` records).

@@ -58,6 +58,11 @@ void set_light(const std::array<float, 3>& light) { own_state().light = light; }
 void set_shaded_mode(int shaded) { own_state().shaded_mode = shaded; }
 void set_grid(bool on) { own_state().grid_on = on ? 1 : 0; }
 void set_axis_lock(int lock) { own_state().axis_lock = lock; }
+void set_given_axis(const std::array<float, 3>& point, const std::array<float, 3>& direction) {
+  own_state().axis_point = point;
+  own_state().axis_direction = direction;
+  own_state().turned_angle = 0;
+}
 void set_background_only_operation(bool on) { own_state().background_only_operation = on; }
 void set_draw_mode(int mode) { own_state().draw_mode = mode; }
 void set_background_picture(std::optional<BackgroundPicture> picture) {

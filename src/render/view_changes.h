@@ -57,6 +57,8 @@ void set_light(const std::array<float, 3>& light);
 void set_shaded_mode(int shaded);
 void set_grid(bool on);
 void set_axis_lock(int lock);
+// The given axis of axis lock kAxisGiven (a point on it and its direction); the turned angle starts at 0.
+void set_given_axis(const std::array<float, 3>& point, const std::array<float, 3>& direction);
 void set_background_only_operation(bool on);
 void set_draw_mode(int mode);
 // The picture behind the model (std::nullopt: none), and replacing only its

@@ -96,6 +96,10 @@ struct TextureState {
   std::vector<std::string> movie_names;
   // Name slot 0's picture was last built from during playback.
   std::string movie_slot0_name;
+
+  // Show Motion: every slot's clip data as it was before the frame turned it.
+  std::vector<std::vector<float>> clip_aside;
+  bool clip_turned = false;
 };
 
 // This subsystem's own part of the global state record, to write; only code

@@ -134,6 +134,78 @@ TEST(FitPath, FollowsTheWorldPointsAndKeepsTheProjectionWords) {
   EXPECT_EQ(curve[4 * 5 + 11], 0.75f);
 }
 
+// Projection onto a polygon's plane: every point's world point lands on the
+// plane, seen where it was (x, y unchanged); a plane seen edge-on changes nothing.
+TEST(ProjectOntoPlane, PointsLandOnThePlaneWhereTheyAreSeen) {
+  const motion::ViewFrame v = turned_view();
+  std::vector<float> screen = {-10, 3, 0, -2, 8, 4, 6, -1, -3, 12, 5, 0};
+  const std::vector<float> before = screen;
+  const Vec c{0.5, -1, 2}, n{0.2, 1, -0.4};
+  bool out = true;
+  ASSERT_TRUE(motion::project_onto_plane(v, screen, 12, c, n, out));
+  EXPECT_FALSE(out);
+  Vec unit = n;
+  motion::normalise(unit);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(screen[3 * i], before[3 * i]);
+    EXPECT_EQ(screen[3 * i + 1], before[3 * i + 1]);
+    const Vec w = motion::screen_to_world(v, &screen[3 * i]);
+    EXPECT_NEAR(motion::dot(motion::sub(w, c), unit), 0, 1e-4) << i;
+  }
+  // A plane far behind: depths beyond 100 are reported and kept.
+  ASSERT_TRUE(motion::project_onto_plane(v, screen, 12, {0, 0, -500}, motion::view_direction(v), out));
+  EXPECT_TRUE(out);
+  EXPECT_GT(std::fabs(screen[2]), 100);
+  // Edge-on: the normal is perpendicular to the view direction.
+  std::vector<float> kept = before;
+  const Vec d = motion::view_direction(v);
+  EXPECT_FALSE(motion::project_onto_plane(v, kept, 12, c, motion::cross(d, {0, 1, 0}), out));
+  EXPECT_EQ(kept, before);
+}
+
+// The orientation of a circle's axis: orthonormal rows, a right-handed frame,
+// the third row along the axis; an axis shorter than 0.00001 is refused.
+TEST(Circle, OrientationFromAnAxis) {
+  const Vec axes[] = {{0, 0, 1}, {0, 0, -2}, {1, 0, 0}, {0.3, -0.4, 2}, {1e-7, 0, 1}, {-1, 1, 0.2}};
+  for (const Vec& n : axes) {
+    std::array<float, 9> r{};
+    ASSERT_TRUE(motion::circle_orientation(n, r)) << n[0] << " " << n[1] << " " << n[2];
+    const Vec r0{r[0], r[1], r[2]}, r1{r[3], r[4], r[5]}, r2{r[6], r[7], r[8]};
+    EXPECT_NEAR(motion::length(r0), 1, 1e-6);
+    EXPECT_NEAR(motion::length(r1), 1, 1e-6);
+    EXPECT_NEAR(motion::dot(r0, r1), 0, 1e-6);
+    EXPECT_NEAR(motion::dot(r1, r2), 0, 1e-6);
+    EXPECT_NEAR(motion::dot(r0, motion::cross(r1, r2)), 1, 1e-5);
+    EXPECT_NEAR(motion::dot(r2, n) / motion::length(n), 1, 1e-6);
+  }
+  std::array<float, 9> r{};
+  EXPECT_FALSE(motion::circle_orientation({0, 0, 0.000009}, r));
+}
+
+// A circle about the view axis starting at 90 degrees starts at the top; its
+// 50-point path closes on itself; a radius of 0 becomes the smallest radius.
+TEST(Circle, PathOfFiftyPointsStartsAtTheStartAngle) {
+  std::array<float, 9> rows{};
+  ASSERT_TRUE(motion::circle_orientation({0, 0, 1}, rows));
+  std::vector<float> c(motion::kCircleWords);
+  const double a0 = 3.14159265358979 / 2;
+  motion::make_circle(c, 10, a0, a0 + 2 * 3.14159265358979, rows, {5, -2, 0}, 1);
+  EXPECT_EQ(c[0], 2);
+  EXPECT_EQ(c[1], 21);
+  EXPECT_EQ(c[8], 1);
+  std::vector<float> screen(motion::kPointArrayFloats);
+  ASSERT_EQ(motion::circle_path_points(c, screen), 150);
+  EXPECT_NEAR(screen[0], 5, 1e-4);
+  EXPECT_NEAR(screen[1], 8, 1e-4);
+  EXPECT_NEAR(screen[147], screen[0], 1e-4);
+  EXPECT_NEAR(screen[148], screen[1], 1e-4);
+  std::vector<float> curve(motion::kCurveFloats, -1);
+  EXPECT_EQ(motion::fit_spline(screen, 50, curve), 4);
+  EXPECT_EQ(motion::spline_points(curve), 50);
+  motion::make_circle(c, 0, 0, 1, rows, {0, 0, 0}, 0);
+  EXPECT_EQ(c[9], motion::kMinRadius);
+}
+
 TEST(PlaneFit, FindsTheNormalAndRefusesLines) {
   Vec c, n;
   const std::vector<float> tri = {0, 0, 0, 1, 0, 0, 1, 1, 0};

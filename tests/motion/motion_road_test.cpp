@@ -8,12 +8,14 @@
 
 #include <fcntl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "motion/curve.h"
 #include "motion/motion_store.h"
 #include "store/record_store.h"
 #include "support/headless.h"
@@ -187,6 +189,88 @@ TEST(MotionRoad, OrientationKeysAreAddedAndSaved) {
   EXPECT_NEAR(m.keys[7], 3.14159265 / 2, 1e-5);
   EXPECT_FLOAT_EQ(m.keys[8], 2);
   EXPECT_EQ(m.view.frame_count, 24);  // the raised count is not saved by a key save
+}
+
+// Edit Path > Make path lie on a plane: the picture's polygon file gives a
+// tilted triangle; picking its top vertex projects the path onto its plane (the
+// depths follow the plane, word 2 becomes 9999 with polygon 0 and offset 0), and
+// Offset Distance without a travel direction says message 43.
+TEST(MotionRoad, PlaneCurveProjectsThePathOntoAPolygonPlane) {
+  const std::string dir = folder_with_samples("motion-plane");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  const motion::MotionData before = stored_motion(dir);
+  const float u = before.view.pixel_unit;
+  const float W = before.view.width + 4, H = before.view.height + 4;
+  ASSERT_GT(u, 0);
+  // Screen units of a drawing-area pixel (y up), and the polygon file without a
+  // saved fit (its coordinates are taken as they are).
+  auto sx = [&](int px) { return (float(px) - W / 2) * u; };
+  auto sy = [&](int py) { return (H / 2 - float(py)) * u; };
+  const std::vector<float> list = {12, sx(100), sy(300), 0, sx(500), sy(300), 0, sx(300), sy(100), 40,
+                                   sx(100), sy(300), 0, -1};
+  {
+    std::ofstream f(dir + "/dusk.poly", std::ios::binary);
+    const float count = float(list.size());
+    f.write(reinterpret_cast<const char*>(&count), 4);
+    f.write(reinterpret_cast<const char*>(list.data()), std::streamsize(4 * list.size()));
+  }
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(7) + choose(3);  // Edit Motion, pick, Update Polygons, Edit Path
+  b += choose(3) + choose(1) + click(301, 101);             // Make path lie on a plane, Select a Polygon
+  b += choose(2) + choose(4);                               // Offset Distance, Previous Menu
+  b += choose(11) + choose(12) + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/plane.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/plane.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("message 43:"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("message 151:"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("message 149:"), std::string::npos) << r.log;
+  const motion::MotionData m = stored_motion(dir);
+  ASSERT_EQ(m.screen.size(), 12u);
+  const size_t n = 4;
+  ASSERT_EQ(m.curve.size(), 4 * n + 12);
+  EXPECT_EQ(m.curve[2], motion::kProjectedMark);
+  EXPECT_EQ(m.curve[4 * n + 10], 0);
+  EXPECT_EQ(m.curve[4 * n + 11], 0);
+  // The plane rises 40 in depth from pixel row 300 to row 100, evenly in y, not in x.
+  for (size_t i = 0; i < n; ++i) {
+    const float row = H / 2 - m.screen[3 * i + 1] / u;
+    EXPECT_NEAR(m.screen[3 * i + 2], 40 * (300 - row) / 200, 0.05) << i;
+    EXPECT_EQ(m.screen[3 * i], before.screen[3 * i]) << i;
+  }
+}
+
+// Create Motion > Circular Motion: Draw Circle by a centre and a point on the
+// circle, Set Frame Count 30, Save "ring": a path motion of 50 points on the
+// drawn circle (radius 80 pixels), its frame count the entered one.
+TEST(MotionRoad, ModelCircleSavesAFiftyPointPath) {
+  const std::string dir = folder_with_samples("motion-circle");
+  std::string b = "<";
+  b += choose(1) + choose(1) + std::string("car.tri") + '\0' + choose(10) + "dusk.bmp" + '\0' + choose(12);
+  b += choose(4) + choose(1) + choose(2) + choose(3);  // Animations, Model Motion, Create Motion, Circular Motion
+  b += choose(1) + click(300, 220) + click(380, 220);  // Draw Circle
+  b += choose(8) + "30\r" + choose(10) + "ring" + '\0' + choose(11);
+  b += choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/circle.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/circle.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6: Data saved"), 1u) << r.log;
+  const motion::MotionData m = stored_motion(dir);
+  EXPECT_EQ(m.kind, motion::kPathMotion);
+  EXPECT_EQ(m.name, "ring");
+  EXPECT_EQ(m.view.frame_count, 30);
+  ASSERT_EQ(m.screen.size(), 150u);
+  EXPECT_EQ(motion::spline_points(m.curve), 50);
+  const float u = m.view.pixel_unit;
+  double cx = 0, cy = 0;
+  for (size_t i = 0; i < 147; i += 3) cx += m.screen[i] / 49, cy += m.screen[i + 1] / 49;
+  for (size_t i = 0; i < 150; i += 3)
+    EXPECT_NEAR(std::hypot(m.screen[i] - cx, m.screen[i + 1] - cy) / u, 80, 0.05) << i / 3;
+  // It starts at angle 0: right of the centre.
+  EXPECT_NEAR((m.screen[0] - cx) / u, 80, 0.05);
 }
 
 }  // namespace

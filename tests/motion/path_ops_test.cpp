@@ -62,4 +62,47 @@ TEST(PathOps, OnlyEndsAtTheBorderAreExtendedOutward) {
   EXPECT_GT(s[6], 21.5f);
 }
 
+struct ConnectCase {
+  const char* what;
+  std::vector<float> other;  // other path's first and last point
+  int pair;
+  std::vector<float> want;  // this path afterwards
+};
+
+// The nearest pair of ends decides which end of this path moves onto which end of the other.
+TEST(PathOps, ConnectPathsMovesTheNearestEndOntoTheOtherPath) {
+  const std::vector<float> path = {0, 0, 0, 5, 0, 0, 10, 0, 1};
+  const ConnectCase cases[] = {
+      {"other first near this first", {-1, 0, 0, -20, 0, 0}, 0, {-1, 0, 0, 5, 0, 0, 10, 0, 1}},
+      {"other last near this first", {-30, 0, 0, 0, 1, 0}, 1, {0, 1, 0, 5, 0, 0, 10, 0, 1}},
+      {"other first near this last", {11, 0, 1, 30, 0, 0}, 2, {0, 0, 0, 5, 0, 0, 11, 0, 1}},
+      {"other last near this last", {40, 0, 0, 10, 0, 3}, 3, {0, 0, 0, 5, 0, 0, 10, 0, 3}},
+      {"a tie takes the first pair", {5, 0, 0, 5, 0, 1}, 0, {5, 0, 0, 5, 0, 0, 10, 0, 1}},
+  };
+  for (const ConnectCase& c : cases) {
+    std::vector<float> s = path;
+    EXPECT_EQ(motion::connect_ends(s, 9, &c.other[0], &c.other[3]), c.pair) << c.what;
+    EXPECT_EQ(s, c.want) << c.what;
+  }
+  // A two-point path of one spot follows its moved end, 0.001 deeper.
+  std::vector<float> spot = {2, 2, 0, 2, 2.0001f, 0};
+  const float far_first[3] = {3, 2, 0.5f}, far_last[3] = {50, 50, 0};
+  EXPECT_EQ(motion::connect_ends(spot, 6, far_first, far_last), 0);
+  EXPECT_EQ(spot, (std::vector<float>{3, 2, 0.5f, 3, 2, 0.5f + 0.001f}));
+  std::vector<float> one = {1, 1, 1};
+  EXPECT_EQ(motion::connect_ends(one, 3, far_first, far_last), -1);
+}
+
+// The picture counts as stretched beyond 5 % in either direction; unknown sizes never do.
+TEST(PathOps, APictureStretchedBeyondFivePerCentIsNoticed) {
+  struct Case {
+    int w, h, pw, ph;
+    bool stretched;
+  } cases[] = {{800, 600, 640, 480, false}, {800, 600, 640, 500, false}, {800, 600, 640, 510, true},
+               {800, 600, 640, 460, false}, {800, 600, 640, 450, true},   {800, 0, 640, 480, false},
+               {800, 600, 0, 480, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(motion::picture_stretched(c.w, c.h, c.pw, c.ph), c.stretched) << c.pw << "x" << c.ph;
+}
+
 }  // namespace

@@ -183,4 +183,45 @@ TEST(Alignment, TurnsTheTravelDirectionOntoThePathStart) {
   EXPECT_NEAR(mat_vec(p, dm)[1], 1, 1e-9);
 }
 
+// A path projected onto a depth polygon's plane (word 2 = 9999, then the polygon
+// index and the offset after the array): the frame's translation is moved onto
+// that plane and the offset times the model scale off it; x stays where the path is.
+TEST(Placement, PlaneProjectedPathKeepsTheModelOnThePolygonPlane) {
+  motion::PlacementView v = plain_view(2.0f);
+  v.frame.pan = {0.5f, 1, 0};
+  // Polygon 0 is a decoy; polygon 1 lies in the plane y = -5 (a floor), its
+  // vertices wound so their normal points down (it is turned up).
+  const std::vector<float> polygons = {9, 0, 0, 0, 1, 0, 0, 0, 1, 0,  //
+                                       12, 0, -5, 0, 4, -5, 0, 0, -5, 4, 0, -5, 0, -1};
+  v.polygons = polygons;
+  // A path along x a little above the floor, with a bend in z.
+  std::vector<float> curve = fitted({-4, -3, 0, 0, -3, 2, 4, -3, 0});
+  const int n = motion::spline_points(curve);
+  std::vector<float> no_keys{-1};
+  const Vec r = motion::reference_vector(curve, v);
+  const motion::Placement free = motion::place(curve, no_keys, r, v, 0.3, nullptr, false);
+  struct Case {
+    float polygon, offset;
+    bool corrected;
+  } cases[] = {{1, 0, true}, {1, 0.8f, true}, {7, 0.8f, false}, {-1, 0, false}};
+  for (const Case& c : cases) {
+    curve[2] = motion::kProjectedMark;
+    curve[size_t(4 * n + 10)] = c.polygon;
+    curve[size_t(4 * n + 11)] = c.offset;
+    const motion::Placement p = motion::place(curve, no_keys, r, v, 0.3, nullptr, false);
+    EXPECT_FLOAT_EQ(p.replay[0], free.replay[0]) << c.polygon;
+    const double floor = (-5 + v.frame.pan[1]) * v.base_scale + c.offset * p.model_scale;
+    EXPECT_NEAR(p.replay[1], c.corrected ? floor : free.replay[1], 1e-4) << c.polygon << " " << c.offset;
+  }
+  // Polygons of fewer than three vertices, or a damaged count, give no plane.
+  motion::Vec g{1, 2, 3};
+  const std::vector<float> two_vertices = {6, 0, 0, 0, 1, 1, 1, -1};
+  v.polygons = two_vertices;
+  EXPECT_FALSE(motion::plane_correction(v, 0, 0, 1, g));
+  const std::vector<float> damaged = {1e9f, 0, 0, 0};
+  v.polygons = damaged;
+  EXPECT_FALSE(motion::plane_correction(v, 0, 0, 1, g));
+  EXPECT_EQ(g, (motion::Vec{1, 2, 3}));
+}
+
 }  // namespace
