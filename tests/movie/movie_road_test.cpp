@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -164,6 +166,87 @@ TEST(MovieRoad, CreateSaveReopenEditAndSaveAgain) {
   ASSERT_EQ(after.sounds.size(), 2u);
   EXPECT_EQ(after.sounds[0], m.sounds[0]);
   EXPECT_EQ(after.sounds[1], (movie::Sound{"tune.wav", 20, 50, true}));
+}
+
+}  // namespace
+
+namespace {
+
+// Create Movie with nothing made yet: Select Motion without a model (12),
+// music, Show and Save without items (64, 64, 65), Delete a motion (153); no
+// movie file is written and leaving asks nothing.
+TEST(MovieRefusals, CreateMovieWithoutItems) {
+  const std::string dir = qortest::temp_folder("movie-empty");
+  std::string b = kToMovies + choose(1) + choose(2) + choose(3) + choose(4) + choose(5) + choose(6) + choose(7);
+  const qortest::ProgramRun r = play(dir, "empty.txt", b + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  for (const char* m : {"message 12:", "message 65:", "message 153:"}) EXPECT_EQ(count_of(r.log, m), 1u) << m << r.log;
+  EXPECT_EQ(count_of(r.log, "message 64:"), 2u) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 7:"), 0u) << r.log;
+  EXPECT_FALSE(fs::exists(dir + "/dusk.mv"));
+}
+
+// A movie at the limits: 30 items of one small model and 100 sounds.
+movie::Movie full_movie() {
+  movie::Movie m;
+  m.name = "full";
+  auto model = std::make_shared<std::vector<float>>(4 + 24, 0.0f);
+  (*model)[2] = 1;
+  for (int k = 0; k < 9; ++k) (*model)[size_t(4 + k)] = float(k % 3 == 0);
+  for (int i = 0; i < 30; ++i) {
+    movie::Item it;
+    it.model = model;
+    it.curve = {4, 15, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0};
+    it.record = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0.01f, 900, 600, 2, 0.5f, 0.5f, 0.5f};
+    it.frame_count = i == 0 ? 10 : -10;
+    it.start_frame = 1 + i;
+    if (i == 0) it.model_name = "box";
+    it.motion_name = "m" + std::to_string(i);
+    m.items.push_back(it);
+  }
+  for (int s = 0; s < 100; ++s) m.sounds.push_back({"tune.wav", 1 + s, 11 + s, s % 2 == 0});
+  return m;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Edit MV files refuses what would spoil the movie: an item without an open
+// movie (54), a frame count of 0 (138), a 101st sound and a 31st item (32);
+// opening another movie over an unsaved change asks message 7 first. Nothing
+// is saved, so the files stay as they were.
+TEST(MovieRefusals, EditMoviesAtTheLimits) {
+  const std::string dir = qortest::temp_folder("movie-limits");
+  fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/backgrounds/dusk.bmp", dir + "/dusk.bmp");
+  write_wav(dir + "/tune.wav");
+  base::Result<int> saved = movie::save_movie(dir + "/dusk.mv", full_movie());
+  ASSERT_TRUE(bool(saved)) << saved.status().to_text();
+  const std::string mv = file_bytes(dir + "/dusk.mv"), sd = file_bytes(dir + "/dusk.sd");
+
+  // The dusk picture gives a drawing area a little over 900 pixels wide; these
+  // cells are hit for any width within a few pixels of it.
+  const int width = 916;
+  std::string b = kToMovies + choose(3) + choose(9);        // Save with no movie open
+  b += choose(1) + name("dusk.mv") + click(60, 80);          // Open MV files
+  b += choose(2) + cell(width, 1, 4) + "0\r" + click(0, 0, 2);  // frame count 0
+  b += choose(7);                                           // a 101st sound
+  b += choose(4) + choose(1);                               // Add a Motion > Select Model: 31st item
+  b += choose(2) + cell(width, 1, 3) + "5\r" + click(0, 0, 2);  // a change left unsaved
+  b += choose(1) + name("dusk.mv") + click(60, 80);          // another open asks message 7
+  b += choose(11);
+  const qortest::ProgramRun r = play(dir, "limits.txt", b + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 54:"), 1u) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 138:"), 1u) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 32:"), 2u) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 7:"), 1u) << r.log;  // not again on leaving: the reopened movie is unchanged
+  EXPECT_EQ(count_of(r.log, "message 6:"), 0u) << r.log;
+  EXPECT_EQ(file_bytes(dir + "/dusk.mv"), mv);
+  EXPECT_EQ(file_bytes(dir + "/dusk.sd"), sd);
 }
 
 }  // namespace
