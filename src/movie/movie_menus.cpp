@@ -10,6 +10,7 @@
 #include "base/number_text.h"
 #include "base/unset.h"
 #include "core/state.h"
+#include "display/slider_panel.h"
 #include "model/model_state.h"
 #include "models/open_flow.h"
 #include "motion/curve.h"
@@ -20,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "platform/surface.h"
 #include "platform/system.h"
+#include "render/effects.h"
 #include "render/view_changes.h"
 #include "store/record_store.h"
 #include "texture/texture_record.h"
@@ -715,25 +717,55 @@ class Editor {
   int row_ = 0, sound_row_ = 0;
 };
 
-// The model colour of an item: three numbers 0..255 typed in a value entry.
+// The model colour of an item in the colour slider panel: the item's model copy
+// is shown alone in its own view with no model store behind it (so the panel's
+// Save writes nothing anywhere) and the depth polygons set aside; the colour the
+// panel leaves becomes the item's. The view, the colours and the polygons are
+// put back afterwards.
 void Editor::edit_colour(Item& it) {
-  std::string text;
+  if (!it.model) return;
+  if (models::model_arrays_exist()) models::close_model(name_);
+  const render::ViewState& v = view();
+  const std::array<float, 12> rotation = v.rotation;
+  const std::array<float, 3> pan = v.pan;
+  const float scale = v.model_scale;
+  const std::array<float, 3> colour = v.model_colour;
+  const std::array<int, 3> sliders = v.slider;
+  const std::vector<float> polygons(background::screen_list().begin(), background::screen_list().end());
+  background::empty_depth_polygons();
+  model::ModelState shown;
+  shown.model = *it.model;
+  shown.size = it.record[kRecordModelSize];
+  render::attach_model(&shown);
+  render::mark_first_frame();
+  std::array<float, 12> r;
+  std::copy_n(it.record.begin(), 12, r.begin());
+  render::set_rotation(r);
+  render::set_pan({0.0f, 0.0f, 0.0f});
+  if (it.record[kRecordScale] > 0 && std::isfinite(it.record[kRecordScale]))
+    render::set_model_scale(it.record[kRecordScale]);
+  std::array<float, 3> c{};
   for (size_t k = 0; k < 3; ++k) {
     const float f = it.record[size_t(kRecordColour) + k];
-    text += number(int(std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) * 255.0f : 0.0f)) + (k < 2 ? " " : "");
+    c[k] = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
   }
-  float v[3] = {NAN, NAN, NAN};
-  ui::value_entry("Model color (R G B)", text, 3, std::span<float>(v, 3), int(text.size()), {});
-  int c[3] = {0, 0, 0};
-  for (size_t k = 0; k < 3; ++k) {
-    if (!whole_in(v[k], 0, 255, c[k])) {
-      show_message(kMsgWrongInput);
-      return;
-    }
+  render::set_model_colour(c);
+  render::scene_redraw(render::kRedrawColour);
+  display::slider_panel(display::kPanelColour);
+  const std::array<float, 3> chosen = view().model_colour;
+  if (chosen != c) {
+    std::copy(chosen.begin(), chosen.end(), it.record.begin() + kRecordColour);
+    modified_ = true;
   }
-  for (size_t k = 0; k < 3; ++k) it.record[size_t(kRecordColour) + k] = float(c[k]) / 255.0f;
-  modified_ = true;
-  (void)name_;
+  render::attach_model(nullptr);
+  render::mark_first_frame();
+  render::set_rotation(rotation);
+  render::set_pan(pan);
+  render::set_model_scale(scale);
+  render::set_model_colour(colour);
+  render::set_sliders(sliders);
+  if (!polygons.empty()) background::set_screen_list(polygons);
+  render::scene_redraw(render::kRedrawPlain);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The movie road as a user plays it through qor: a motion is drawn for the
 // sample car over the dusk picture, then Create Movie makes a movie of two items
 // on it with background music and saves it; Edit MV files reopens it, changes a
-// start frame, deletes an item, adds a sound and saves it again. And the refusals
+// start frame and a model colour, deletes an item, adds a sound and saves it again. And the refusals
 // that keep a movie file sound: no items, a frame count of 0, the limits, and
 // unsaved edits when another movie is opened.
 #include <gtest/gtest.h>
@@ -142,7 +142,13 @@ TEST(MovieRoad, CreateSaveReopenEditAndSaveAgain) {
   // (item 2 takes the car over), a second sound is added, saved.
   const int width = int(a.record[movie::kRecordWidth]) + 4;
   std::string e = kToMovies + choose(3) + choose(1) + name("dusk.mv") + click(60, 80);
-  e += choose(2) + cell(width, 2, 3) + "7\r" + click(0, 0, 2);
+  // The red slider of the colour panel (in the strip right of the drawing area)
+  // dragged 10 pixels up, then the panel's Save label.
+  const int red_x = width + 17, label_x = width + 16;
+  e += choose(2) + cell(width, 2, 3) + "7\r";
+  e += cell(width, 2, 5) + click(red_x, 150, 1) + click(-9999, 145, 0) + click(-9999, 140, 0) +
+       click(red_x, 140, 0) + click(label_x, 262, 1) + click(label_x, 262, 0);
+  e += click(0, 0, 2);
   e += choose(3) + cell(width, 1, 1);
   e += choose(7) + name("tune.wav") + "20 30\r";
   e += choose(9) + choose(11);
@@ -163,6 +169,11 @@ TEST(MovieRoad, CreateSaveReopenEditAndSaveAgain) {
   EXPECT_EQ(*c.model, *a.model);
   EXPECT_EQ(c.model_name, a.model_name);
   EXPECT_EQ(c.motion_name, "walk");
+  // Red went up by 22 slider steps; green and blue stayed.
+  const int red = int(b.record[movie::kRecordColour] * 255.0f);
+  EXPECT_FLOAT_EQ(c.record[movie::kRecordColour], float(red + 22) / 255.0f);
+  EXPECT_NEAR(c.record[movie::kRecordColour + 1], b.record[movie::kRecordColour + 1], 1.0 / 255);
+  EXPECT_NEAR(c.record[movie::kRecordColour + 2], b.record[movie::kRecordColour + 2], 1.0 / 255);
   ASSERT_EQ(after.sounds.size(), 2u);
   EXPECT_EQ(after.sounds[0], m.sounds[0]);
   EXPECT_EQ(after.sounds[1], (movie::Sound{"tune.wav", 20, 50, true}));
