@@ -247,17 +247,42 @@ TEST(MovieRefusals, EditMoviesAtTheLimits) {
   b += choose(4) + choose(1);                               // Add a Motion > Select Model: 31st item
   b += choose(2) + cell(width, 1, 3) + "5\r" + click(0, 0, 2);  // a change left unsaved
   b += choose(1) + name("dusk.mv") + click(60, 80);          // another open asks message 7
-  b += choose(11);
+  b += choose(10) + choose(11);                             // Update Polygons, then leave unsaved
   const qortest::ProgramRun r = play(dir, "limits.txt", b + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   EXPECT_EQ(count_of(r.log, "message 54:"), 1u) << r.log;
   EXPECT_EQ(count_of(r.log, "message 138:"), 1u) << r.log;
   EXPECT_EQ(count_of(r.log, "message 32:"), 2u) << r.log;
-  EXPECT_EQ(count_of(r.log, "message 7:"), 1u) << r.log;  // not again on leaving: the reopened movie is unchanged
+  EXPECT_EQ(count_of(r.log, "message 60:"), 1u) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 7:"), 2u) << r.log;  // before the other open, and leaving after the update
   EXPECT_EQ(count_of(r.log, "message 6:"), 0u) << r.log;
   EXPECT_EQ(file_bytes(dir + "/dusk.mv"), mv);
   EXPECT_EQ(file_bytes(dir + "/dusk.sd"), sd);
+}
+
+// Delete Movie: the movie picked in the file goes from both files, the other stays.
+TEST(MovieDelete, ThePickedMovieLeavesBothFiles) {
+  const std::string dir = qortest::temp_folder("movie-delete");
+  movie::Movie m = full_movie();
+  m.items.resize(2);
+  m.sounds.resize(1);
+  for (const char* n : {"one", "two"}) {
+    m.name = n;
+    ASSERT_TRUE(bool(movie::save_movie(dir + "/dusk.mv", m)));
+  }
+  const qortest::ProgramRun r =
+      play(dir, "delete.txt", kToMovies + choose(4) + name("dusk.mv") + click(60, 80) + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 78:"), 1u) << r.log;
+  base::Result<movie::MovieFiles> f = movie::open_movie_files(dir + "/dusk.mv");
+  ASSERT_TRUE(bool(f)) << f.status().to_text();
+  ASSERT_EQ(f->count(), 1);
+  EXPECT_EQ(f->sides.ranges.size(), 1u);
+  base::Result<movie::Movie> left = f->read(1);
+  ASSERT_TRUE(bool(left)) << left.status().to_text();
+  EXPECT_EQ(left->name, "two");
+  EXPECT_EQ(left->sounds, m.sounds);
 }
 
 }  // namespace
