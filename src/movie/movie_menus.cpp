@@ -434,7 +434,8 @@ int pick_movie(const std::string& title, const MovieFiles& files) {
 int create_movie(bool textured, std::string& name) {
   Movie m;
   Builder b(m, textured, kMaxItems);
-  bool saved = false;
+  bool saved = false;   // written at least once
+  bool changed = false;  // items or sounds added since the last save
   int entry = 0;
   std::string movie_path;
   redraw();
@@ -444,16 +445,21 @@ int create_movie(bool textured, std::string& name) {
     const int item = ui::menu_call_abortable(kCreateMovieTitle, 7, kCreateMovieItems);
     if (item < 0) break;
     if (item == 7) {
-      if (!m.items.empty() && !saved && !confirmed(kMsgNotSaved)) continue;
+      if (!m.items.empty() && changed && !confirmed(kMsgNotSaved)) continue;
       break;
     }
     switch (item) {
       case 1: b.select_model(name); break;
-      case 2: b.select_motion(); break;
-      case 3:
+      case 2:
+        if (b.select_motion()) changed = true;
+        break;
+      case 3: {
+        const size_t sounds = m.sounds.size();
         if (m.items.empty()) show_message(kMsgNoMotions);
         else add_sound_dialog(m);
+        if (m.sounds.size() != sounds) changed = true;
         break;
+      }
       case 4:
         show(m, textured);
         redraw();
@@ -465,7 +471,8 @@ int create_movie(bool textured, std::string& name) {
         }
         if (entry == 0) {
           std::string text;
-          ui::value_entry("Movie name", text, -1, {}, 0, {});
+          // Any name will do: movie names are not motion names of the open model.
+          ui::value_entry("Movie name", text, -1, {}, 0, {ui::kFrameLightGrey, -1});
           while (!text.empty() && text.back() == ' ') text.pop_back();
           m.name = text;
           movie_path = movie_file_for_background(b.background_path());
@@ -474,6 +481,7 @@ int create_movie(bool textured, std::string& name) {
         if (written > 0) {
           entry = written;
           saved = true;
+          changed = false;
         }
         break;
       }

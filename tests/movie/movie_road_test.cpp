@@ -77,13 +77,15 @@ const std::string kLeave = choose(5) + choose(4) + choose(7) + ">\r";
 
 // Create Movie without textures: the car, its motion from frame 1, the same
 // motion again continuing the car from frame 10, music from frame 1 for 50
-// frames, saved as "film".
+// frames, saved as "walk" (a movie may share its motion's name); then more music
+// that is not saved, so leaving asks message 7.
 std::string create_batch() {
   std::string b = kToMovies + choose(1) + choose(1) + name("car.tri");
   b += choose(2) + click(60, 80) + "1\r";
   b += choose(2) + click(60, 80) + "10\r";
   b += choose(3) + name("tune.wav") + "1 50\r";
-  b += choose(5) + name("film") + choose(7);
+  b += choose(5) + name("walk");
+  b += choose(3) + name("tune.wav") + "5 5\r" + choose(7);
   return b + kLeave;
 }
 
@@ -111,9 +113,10 @@ TEST(MovieRoad, CreateSaveReopenEditAndSaveAgain) {
   EXPECT_EQ(created.log.find("playback ended"), std::string::npos) << created.log;
   EXPECT_EQ(count_of(created.log, "message 31:"), 1u) << created.log;  // the same path twice
   EXPECT_EQ(count_of(created.log, "message 6: Data saved"), 1u) << created.log;
+  EXPECT_EQ(count_of(created.log, "message 7:"), 1u) << created.log;
 
   const movie::Movie m = read_only_movie(dir);
-  EXPECT_EQ(m.name, "film");
+  EXPECT_EQ(m.name, "walk");
   ASSERT_EQ(m.items.size(), 2u);
   const movie::Item& a = m.items[0];
   const movie::Item& b = m.items[1];
@@ -160,7 +163,7 @@ TEST(MovieRoad, CreateSaveReopenEditAndSaveAgain) {
   EXPECT_EQ(count_of(edited.log, "message 7:"), 0u) << edited.log;  // saved before leaving
 
   const movie::Movie after = read_only_movie(dir);  // replaced, not added
-  EXPECT_EQ(after.name, "film");
+  EXPECT_EQ(after.name, "walk");
   ASSERT_EQ(after.items.size(), 1u);
   const movie::Item& c = after.items[0];
   EXPECT_EQ(c.frame_count, 24);  // owns the car now
