@@ -24,6 +24,7 @@
 #include "motion/motion_hooks.h"
 #include "motion/motion_menus.h"
 #include "movie/movie_hooks.h"
+#include "movie/movie_menus.h"
 #include "platform/app.h"
 #include "platform/surface.h"
 #include "render/passes.h"
@@ -187,7 +188,7 @@ void wire_motion() {
   m.rotate_clip_data = &texture::turn_clip_data;
   m.restore_clip_data = &texture::restore_clip_data;
   m.zoom_with_pointer = [] { commands::zoom_view(commands::kZoomInteractive); };
-  m.movie_motion_menu.not_built();
+  m.movie_motion_menu = &movie::movie_motion_menu;
   m.play_motions_menu.not_built();
   movie::hooks().show_movie.not_built();
   movie::hooks().set_play_effects.not_built();

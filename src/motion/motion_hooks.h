@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "base/hook.h"
 
@@ -19,8 +20,9 @@ struct MotionHooks {
   base::Hook<void()> zoom_with_pointer{"motion.zoom_with_pointer"};
   // Movies: the Movie Motion menu (create, edit, delete movies) and the Play
   // Motions menu (open a movie file, show a movie, play frame images), reached
-  // from the Animations menu. Each returns its last item.
-  base::Hook<int()> movie_motion_menu{"motion.movie_motion_menu"};
+  // from the Animations menu. Each returns its last item; the Movie Motion menu
+  // gets the open model's path, which it clears.
+  base::Hook<int(std::string& name)> movie_motion_menu{"motion.movie_motion_menu"};
   base::Hook<int()> play_motions_menu{"motion.play_motions_menu"};
 };
 

@@ -2000,7 +2000,7 @@ int animations_menu(std::string& name) {
     item = ui::menu_call_abortable(kAnimationsTitle, 4, kAnimationsItems);
     if (item < 0 || item == 4) break;
     if (item == 1) model_motion_menu(name);
-    else if (item == 2 && hooks().movie_motion_menu.wired()) hooks().movie_motion_menu();
+    else if (item == 2 && hooks().movie_motion_menu.wired()) hooks().movie_motion_menu(name);
     else if (item == 3 && hooks().play_motions_menu.wired()) hooks().play_motions_menu();
     else show_message(kMsgFuture);
   }

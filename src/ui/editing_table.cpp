@@ -82,6 +82,12 @@ void draw_editing_table(const EditingTable& table, int first_row) {
       outline_rect(Dc::kView, {left, y, left + l.column_width - 2, y + kRowHeight - 2});
       s.text(left + 4, y + 4, cut_to_column(row[size_t(c)], l.column_width), platform::kTextNormal, black);
     }
+    const size_t at = size_t(first_row + r);
+    if (table.swatch_column >= 1 && table.swatch_column <= l.columns && at < table.swatches.size()) {
+      const std::array<uint8_t, 3>& c = table.swatches[at];
+      const int left = kLeft + (table.swatch_column - 1) * l.column_width;
+      s.fill_rect(left + 3, y + 3, std::max(0, l.column_width - 8), kRowHeight - 8, {c[0], c[1], c[2]});
+    }
   }
   platform::update_view();
 }

@@ -7,6 +7,8 @@
 // only for information has no boxes and its title centred.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,10 @@ struct EditingTable {
   std::vector<std::string> headers;            // one per column
   std::vector<std::vector<std::string>> rows;  // cell texts, one vector per record
   bool boxes = true;                           // false: shown for information only
+  // Column (1-based; 0 none) whose cells are filled with a colour swatch each,
+  // red, green, blue 0..255 per row.
+  int swatch_column = 0;
+  std::vector<std::array<uint8_t, 3>> swatches;
 };
 
 // Layout of a table in a drawing area of the given size.
