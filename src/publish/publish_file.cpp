@@ -196,7 +196,8 @@ base::Result<PublishFile> parse_publish(std::span<const uint8_t> pub, std::optio
   std::vector<std::pair<size_t, size_t>> blocks;  // offset after B, bytes
   for (int64_t i = 0; i < count; ++i) {
     int64_t b = 0;
-    if (c.words_left() < 1 || !whole_in(c.f32(), 1, double(c.words_left()), b))
+    const float declared = c.words_left() < 1 ? 0.0f : c.f32();
+    if (!whole_in(declared, 1, double(c.words_left()), b))
       return c.fail_at("movie block " + std::to_string(i + 1) + ": its length B is missing or runs past the file",
                        c.pos() - 4);
     blocks.push_back({c.pos(), size_t(b) * 4});

@@ -271,15 +271,8 @@ void save_list(Session& s, int game) {
     return;
   }
   std::vector<movie::Movie> movies;
-  if (base::Result<PublishFile> f = [&]() -> base::Result<PublishFile> {
-        std::vector<uint8_t> bytes, sd;
-        if (!base::read_file(pub, bytes)) return base::unreadable_file(pub);
-        const bool has_sd = base::read_file(side_file_for(pub), sd);
-        return parse_publish(bytes, has_sd ? std::optional<std::span<const uint8_t>>(sd) : std::nullopt, pub);
-      }();
-      f) {
+  if (base::Result<PublishFile> f = load_publish(pub); f)
     for (PublishedMovie& pm : f->movies) movies.push_back(std::move(pm.movie));
-  }
   export_video(movies, video_file_for(pub));
   base::progress("Saved " + pub);
 }
@@ -326,22 +319,42 @@ void open_companion(const std::string& pub) {
     base::report(base::kMessageMissingFile, base::Status::failure(c.document, "the launcher could not be started"));
 }
 
-int review_publish(const std::string& pub) {
+base::Result<PublishFile> load_publish(const std::string& pub, bool* wrong_version) {
+  if (wrong_version) *wrong_version = false;
   std::vector<uint8_t> bytes;
-  if (!base::read_file(pub, bytes)) {
-    base::explain(base::unreadable_file(pub));
-    return -1;
-  }
+  if (!base::read_file(pub, bytes)) return base::unreadable_file(pub);
   if (!version_matches(bytes)) {
-    base::report(kMsgWrongVersion, base::Status::failure(pub, "not a publish file of version 2"));
-    return -1;
+    if (wrong_version) *wrong_version = true;
+    return base::Status::failure(pub, "not a publish file of version 2");
   }
   std::vector<uint8_t> sd;
   const bool has_sd = base::read_file(side_file_for(pub), sd);
-  base::Result<PublishFile> f =
-      parse_publish(bytes, has_sd ? std::optional<std::span<const uint8_t>>(sd) : std::nullopt, pub);
+  return parse_publish(bytes, has_sd ? std::optional<std::span<const uint8_t>>(sd) : std::nullopt, pub);
+}
+
+int play_publish(PublishFile& f, const std::string& pub) {
+  movie::PlayEffects e;
+  if (f.effect == kEffectFast) e.background_step = movie::kFastRotation;
+  if (f.effect == kEffectSlow) e.background_step = movie::kSlowRotation;
+  movie::hooks().set_play_effects(e);
+  int shown = 0;
+  for (PublishedMovie& pm : f.movies) {
+    show_background(movie_background(pm.source, pub));
+    movie::hooks().show_movie(pm.movie, any_textures(pm.movie));
+    ++shown;
+    if (stop_requested()) break;
+  }
+  movie::hooks().set_play_effects(movie::PlayEffects{});
+  return shown;
+}
+
+int review_publish(const std::string& pub) {
+  bool wrong_version = false;
+  base::Result<PublishFile> f = load_publish(pub, &wrong_version);
   if (!f) {
-    base::report(kMsgWrongVersion, f.status());
+    // A file that cannot be read is only noted; a damaged one is not shown.
+    if (!wrong_version && !std::filesystem::is_regular_file(pub)) base::explain(f.status());
+    else base::report(kMsgWrongVersion, f.status());
     return -1;
   }
   const std::string first = movie_background(f->movies[0].source, pub);
@@ -352,21 +365,9 @@ int review_publish(const std::string& pub) {
   open_companion(pub);
   if (r == 2) {
     if (f->game != 1) ui::show_message(kMsgNotGame);
-    else ui::show_message(base::kMessageFuture);  // the kick game comes with its own work
+    else ui::show_message(base::kMessageFuture);  // the kick game is not built yet: shown without it
   }
-  movie::PlayEffects e;
-  if (f->effect == kEffectFast) e.background_step = movie::kFastRotation;
-  if (f->effect == kEffectSlow) e.background_step = movie::kSlowRotation;
-  movie::hooks().set_play_effects(e);
-  int shown = 0;
-  for (PublishedMovie& pm : f->movies) {
-    show_background(movie_background(pm.source, pub));
-    movie::hooks().show_movie(pm.movie, any_textures(pm.movie));
-    ++shown;
-    if (stop_requested()) break;
-  }
-  movie::hooks().set_play_effects(movie::PlayEffects{});
-  return shown;
+  return play_publish(*f, pub);
 }
 
 int pick_movie_by_number(const movie::MovieFiles& files, const std::string& title) {

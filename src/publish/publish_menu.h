@@ -43,6 +43,14 @@ inline constexpr int kMsgDataNotSaved = 7, kMsgMotionDeleted = 20, kMsgLimit = 3
 // The Publish menu; 0.
 int publish_menu(std::string& name);
 
+// Reads a publish file and its side-data file for showing; `wrong_version` is
+// set when the header is not version 2.
+base::Result<PublishFile> load_publish(const std::string& pub, bool* wrong_version = nullptr);
+
+// Shows every movie of a read publish file over its background with the file's
+// background effect (display only); the movies shown.
+int play_publish(PublishFile& f, const std::string& pub);
+
 // Shows a publish file from that file alone (and its side-data file): checks
 // it, asks Display Only / Play Game, opens the companion document, then shows
 // every movie over its background. Returns the movies shown, or -1.
