@@ -87,6 +87,11 @@ Companion resolve_companion(const std::string& pub) {
   }
   c.document = fs::absolute(full, ec).lexically_normal().string();
   if (c.document.empty()) c.document = full;
+  // The launcher takes at most 255 characters and reads '?' as a space.
+  if (c.document.size() > base::kMaxPath || c.document.find('?') != std::string::npos) {
+    c.problem = refuse(c.document, "the document's full path is longer than 255 characters or holds a '?'");
+    c.document.clear();
+  }
   return c;
 }
 
