@@ -14,7 +14,18 @@
 
 namespace movie {
 
-using namespace parts;
+// The pieces shared with other entry layouts (movie_parts.h).
+using parts::Cursor;
+using parts::polygon_list_words;
+using parts::put_frames;
+using parts::put_polygon_lists;
+using parts::put_texture_section;
+using parts::read_frames;
+using parts::read_polygon_lists;
+using parts::read_side;
+using parts::read_texture_section;
+using parts::whole_in;
+using parts::zero_terminated;
 
 namespace {
 
