@@ -82,4 +82,36 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   fs::remove_all(dir);
 }
 
+
+// A full list (100 entries) refuses Add and Insert with message 32 and stays in
+// the menu with its list; Delete removes the shown entry; the saved file holds
+// what is left.
+TEST(PublishRoad, AFullListRefusesMoreAndDeleteRemovesTheShownEntry) {
+  const std::string dir = qortest::temp_folder("publish-full");
+  fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/backgrounds/dusk.bmp", dir + "/scene.bmp");
+  ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("red", 1)));
+  ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("blue", 0.5f)));
+  std::string b = "<" + choose(5) + choose(1) + "scene.mv" + '\0' + choose(2) + "2\r";
+  for (int k = 0; k < 99; ++k) b += choose(2) + "1\r";
+  b += choose(2) + choose(3);                // refused: the list is full
+  b += choose(5) + choose(1) + choose(3);    // delete the first entry (movie 2), leave
+  b += choose(6) + "big" + '\0' + "640\r" + choose(9) + choose(7) + ">\r";
+  std::ofstream(dir + "/full.txt", std::ios::binary) << b;
+  const qortest::ProgramRun r = qortest::run_program("qor", {"--play", dir + "/full.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 35"), 100u);
+  EXPECT_EQ(count_of(r.log, "message 32"), 2u);
+  EXPECT_EQ(count_of(r.log, "message 20"), 1u);
+  std::vector<uint8_t> pub, sd;
+  ASSERT_TRUE(base::read_file(dir + "/big.pub", pub));
+  ASSERT_TRUE(base::read_file(dir + "/big.sd", sd));
+  base::Result<publish::PublishFile> f = publish::parse_publish(pub, std::span<const uint8_t>(sd));
+  ASSERT_TRUE(f) << f.status().to_text();
+  ASSERT_EQ(f->movies.size(), 99u);
+  EXPECT_EQ(f->models.size(), 1u);
+  for (const publish::PublishedMovie& pm : f->movies) EXPECT_EQ(pm.movie.items[0].record[21], 1.0f);
+  fs::remove_all(dir);
+}
+
 }  // namespace
