@@ -126,7 +126,8 @@ void add_movie(Session& s, bool insert) {
       show_entry(s, i);
       int r = 0;
       do r = ui::menu_call(kInsertTitle, -3, kInsertText);
-      while (r <= 0);
+      while (r <= 0 && r != ui::kMenuAbort);
+      if (r == ui::kMenuAbort) return;  // an abort adds nothing
       if (r == 1) { at = i; break; }
       if (r == 2) { at = i + 1; break; }
     }

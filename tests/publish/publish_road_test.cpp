@@ -52,9 +52,9 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("red", 1)));
   ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("blue", 0)));
 
-  // Publish: Open MV File, Add movie 1, Add movie 2, save as general file "show" 640 wide, leave, exit.
+  // Publish: Open MV File, Add movie 1, Insert movie 2 before it, save as general file "show" 640 wide, leave, exit.
   std::string b = "<" + choose(5) + choose(1) + "scene.mv" + '\0';
-  b += choose(2) + "1\r" + choose(2) + "2\r";
+  b += choose(2) + "1\r" + choose(3) + "2\r" + choose(1);
   b += choose(6) + "show" + '\0' + "640\r";
   b += choose(9) + choose(7) + ">\r";
   std::ofstream(dir + "/publish.txt", std::ios::binary) << b;
@@ -68,6 +68,13 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   EXPECT_NE(std::string(page.begin(), page.end()).find("WIDTH=640 "), std::string::npos);
   ASSERT_TRUE(base::read_file(dir + "/show.bk", bk));
   EXPECT_EQ(std::string(bk.begin(), bk.end()), "show.htm\n");
+  std::vector<uint8_t> pub;
+  ASSERT_TRUE(base::read_file(dir + "/show.pub", pub));
+  base::Result<publish::PublishFile> published = publish::parse_publish(pub, std::nullopt);
+  ASSERT_TRUE(published) << published.status().to_text();
+  ASSERT_EQ(published->movies.size(), 2u);
+  EXPECT_EQ(published->movies[0].movie.items[0].record[21], 0.0f);  // the inserted blue movie first
+  EXPECT_EQ(published->movies[1].movie.items[0].record[21], 1.0f);
 
   // Review with the movie files gone (and no companion, so no document is opened):
   // both movies reach the player, which this build does not have yet.
