@@ -24,4 +24,5 @@ QOR_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libjpeg62-turbo-dev zlib1g-dev fonts-liberation xdg-utils
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 # file: CPack's Debian dependency scan, which the install test runs.
-QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file)
+# chromium: the published web page is loaded and screenshot headless.
+QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file chromium)

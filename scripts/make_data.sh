@@ -7,3 +7,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c++ -std=c++20 -O2 -Wall -Wextra -o "$work/make_welcome" scripts/make_welcome.cpp -ljpeg
 "$work/make_welcome" data
+scripts/make_pub_template.sh

@@ -26,6 +26,10 @@
 #include "movie/movie_hooks.h"
 #include "movie/movie_menus.h"
 #include "platform/app.h"
+#include "platform/system.h"
+#include "publish/companion.h"
+#include "publish/publish_hooks.h"
+#include "publish/publish_menu.h"
 #include "platform/surface.h"
 #include "render/passes.h"
 #include "render/render_hooks.h"
@@ -33,6 +37,7 @@
 #include "render/view_changes.h"
 #include "render/window_size.h"
 #include "shell/fit_window.h"
+#include "shell/program_folder.h"
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
 #include "shell/welcome.h"
@@ -58,6 +63,7 @@ int run_submenu(int item, std::string& name) {
     case 2: return models::import_menu(name);
     case 3: return background::backgrounds_menu(name);
     case 4: return motion::animations_menu(name);
+    case 5: return publish::publish_menu(name);
     default: base::message(base::kMessageFuture); return 0;
   }
 }
@@ -242,6 +248,16 @@ void wire_display() {
   d.release_material_table = [] {};
 }
 
+void wire_publish() {
+  publish::PublishHooks& p = publish::hooks();
+  // The launcher starts from the program folder with the document as its one argument.
+  p.open_document = [](const std::string& argument) {
+    const std::string& folder = core::state().shell.program_folder;
+    return platform::start_program(shell::launcher_path(folder, publish::kExecLauncher), {argument}, folder);
+  };
+  p.pick_movie = &publish::pick_movie_by_number;
+}
+
 }  // namespace
 
 void install_subsystems() {
@@ -256,6 +272,7 @@ void install_subsystems() {
   wire_commands();
   wire_display();
   wire_motion();
+  wire_publish();
 }
 
 }  // namespace app

@@ -10,8 +10,23 @@
 #include "base/paths.h"
 #include "base/safe_write.h"
 #include "base/unset.h"
+#include "movie/movie_parts.h"
 
 namespace movie {
+
+// The pieces shared with other entry layouts (movie_parts.h).
+using parts::Cursor;
+using parts::polygon_list_words;
+using parts::put_frames;
+using parts::put_polygon_lists;
+using parts::put_texture_section;
+using parts::read_frames;
+using parts::read_polygon_lists;
+using parts::read_side;
+using parts::read_texture_section;
+using parts::whole_in;
+using parts::zero_terminated;
+
 namespace {
 
 // Curve kinds a movie holds, and the plane-projection mark of a spline.
@@ -28,38 +43,9 @@ constexpr size_t kModelHeaderWords = 4, kTriangleWords = 24;
 
 bool is_whole(double v) { return std::isfinite(v) && v == std::floor(v); }
 
-// Word-by-word reader over one entry that knows where it is in its file, so a
-// failure names the byte.
-class Cursor {
- public:
-  Cursor(std::span<const uint8_t> data, std::string file, size_t base)
-      : data_(data), file_(std::move(file)), base_(base) {}
+}  // namespace
 
-  size_t pos() const { return pos_; }
-  size_t left() const { return data_.size() - pos_; }
-  size_t words_left() const { return left() / 4; }
-  void seek(size_t pos) { pos_ = pos; }
-  float peek_f32() const { return base::load_f32(data_.data() + pos_); }
-  float f32() { const float v = peek_f32(); pos_ += 4; return v; }
-  int32_t i32() { const int32_t v = base::load_i32(data_.data() + pos_); pos_ += 4; return v; }
-  uint16_t u16() { const uint16_t v = base::load_u16(data_.data() + pos_); pos_ += 2; return v; }
-  void floats(std::vector<float>& out, size_t n) {
-    out.resize(n);
-    for (size_t i = 0; i < n; ++i) out[i] = f32();
-  }
-  const uint8_t* here() const { return data_.data() + pos_; }
-
-  base::Status fail(const std::string& what) const { return fail_at(what, pos_); }
-  base::Status fail_at(const std::string& what, size_t pos) const {
-    return base::Status::failure(file_, what, base::Where::at_byte(int64_t(base_ + pos)));
-  }
-
- private:
-  std::span<const uint8_t> data_;
-  std::string file_;
-  size_t base_;
-  size_t pos_ = 0;
-};
+namespace parts {
 
 // A float word holding a whole number in [lo, hi]; false otherwise.
 bool whole_in(float v, double lo, double hi, int64_t& out) {
@@ -91,6 +77,18 @@ void put_polygons(base::ByteWriter& w, std::span<const float> list, size_t p) {
   for (size_t i = used; i < p; ++i) w.f32(-1.0f);
 }
 
+// The string up to the first zero byte in [p, p + n), and whether one was there.
+std::string zero_terminated(const uint8_t* p, size_t n, bool* found) {
+  const void* z = std::memchr(p, 0, n);
+  if (found) *found = z != nullptr;
+  const size_t len = z ? size_t(static_cast<const uint8_t*>(z) - p) : n;
+  return std::string(reinterpret_cast<const char*>(p), len);
+}
+
+}  // namespace parts
+
+namespace {
+
 // A zero-terminated string in (length / 4 + 1) words (the movie name).
 void put_name_words(base::ByteWriter& w, const std::string& s) {
   const size_t words = s.size() / 4 + 1;
@@ -107,14 +105,6 @@ std::vector<uint8_t> name_record(const std::string& model, const std::string& mo
   std::memcpy(r.data(), m.data(), m.size());
   std::memcpy(r.data() + m.size() + 1, t.data(), t.size());
   return r;
-}
-
-// The string up to the first zero byte in [p, p + n), and whether one was there.
-std::string zero_terminated(const uint8_t* p, size_t n, bool* found = nullptr) {
-  const void* z = std::memchr(p, 0, n);
-  if (found) *found = z != nullptr;
-  const size_t len = z ? size_t(static_cast<const uint8_t*>(z) - p) : n;
-  return std::string(reinterpret_cast<const char*>(p), len);
 }
 
 // Reads the items' name records from the entry's end: -8889 and 260 bytes each,
@@ -156,6 +146,10 @@ void make_up_names(Movie& m) {
   }
   m.names_made_up = true;
 }
+
+}  // namespace
+
+namespace parts {
 
 // Reads the texture section (the marker already consumed).
 base::Status read_textures(Cursor& c, Movie& m) {
@@ -273,7 +267,75 @@ base::Status read_side(std::span<const uint8_t> side, Movie& m, const std::strin
   return {};
 }
 
-}  // namespace
+
+base::Status read_polygon_lists(Cursor& c, Movie& m, size_t p) {
+  const size_t n = m.items.size();
+  if (p < 1 || p > size_t(kMaxPolygonWords)) return c.fail("polygon list length " + std::to_string(p) + " is not 1..250");
+  if (c.words_left() / 2 / p < n) return c.fail("the polygon lists run past the entry");
+  for (Item& it : m.items) c.floats(it.first_polygons, p);
+  m.items[0].first_polygons[p - 1] = -1.0f;
+  for (Item& it : m.items) c.floats(it.second_polygons, p);
+  return {};
+}
+
+base::Status read_frames(Cursor& c, Movie& m) {
+  if (c.words_left() < 2 * m.items.size()) return c.fail("the frame counts and start frames run past the entry");
+  for (Item& it : m.items) {
+    int64_t v = 0;
+    if (!whole_in(c.f32(), -kMaxFrameNumber, kMaxFrameNumber, v)) return c.fail_at("a frame count is wrong", c.pos() - 4);
+    it.frame_count = int(v);
+  }
+  for (Item& it : m.items) {
+    int64_t v = 0;
+    if (!whole_in(c.f32(), -kMaxFrameNumber, kMaxFrameNumber, v)) return c.fail_at("a start frame is wrong", c.pos() - 4);
+    it.start_frame = int(v);
+  }
+  return {};
+}
+
+base::Status read_texture_section(Cursor& c, Movie& m) {
+  if (c.words_left() < 1 || c.peek_f32() != kTextureMarker) return {};
+  c.f32();
+  return read_textures(c, m);
+}
+
+size_t polygon_list_words(const Movie& m) { return whole_polygon_words(m.items[0].first_polygons, kMaxPolygonWords) + 1; }
+
+void put_polygon_lists(base::ByteWriter& w, const Movie& m, size_t p) {
+  for (const Item& it : m.items) put_polygons(w, it.first_polygons, p);
+  for (const Item& it : m.items) put_polygons(w, it.second_polygons, p);
+}
+
+void put_frames(base::ByteWriter& w, const Movie& m) {
+  for (const Item& it : m.items) w.f32(float(it.frame_count));
+  for (const Item& it : m.items) w.f32(float(it.start_frame));
+}
+
+void put_texture_section(base::ByteWriter& w, const Movie& m) {
+  size_t textures = 0;
+  for (const Item& it : m.items) textures += it.textures.size();
+  if (textures > 0) {
+    w.f32(kTextureMarker);
+    for (const Item& it : m.items) w.f32(float(it.textures.size()));
+    for (const Item& it : m.items)
+      for (const Texture& t : it.textures) {
+        const size_t words = (t.file.size() + 1) / 4 + 1;
+        w.f32(float(words));
+        w.bytes(t.file.data(), t.file.size());
+        w.zeros(words * 4 - t.file.size());
+      }
+    for (const Item& it : m.items)
+      for (const Texture& t : it.textures) {
+        w.i32(int32_t(t.triangles.size()));
+        for (int32_t v : t.triangles) w.i32(v);
+      }
+    for (const Item& it : m.items)
+      for (const Texture& t : it.textures)
+        for (size_t i = 0; i <= size_t(t.clip[0]); ++i) w.f32(t.clip[i]);
+  }
+}
+
+}  // namespace parts
 
 namespace {
 
@@ -431,30 +493,12 @@ base::Result<Movie> parse_movie(std::span<const uint8_t> entry, std::optional<st
     p += size_t(k);
   }
   c.seek(poly_at);
-  if (c.words_left() < 2 * size_t(n) * p) return c.fail("the polygon lists run past the entry");
-  for (Item& it : m.items) c.floats(it.first_polygons, p);
-  m.items[0].first_polygons[p - 1] = -1.0f;
-  for (Item& it : m.items) c.floats(it.second_polygons, p);
-
-  if (c.words_left() < 2 * size_t(n)) return c.fail("the frame counts and start frames run past the entry");
-  for (Item& it : m.items) {
-    int64_t v = 0;
-    if (!whole_in(c.f32(), -kMaxFrameNumber, kMaxFrameNumber, v)) return c.fail_at("a frame count is wrong", c.pos() - 4);
-    it.frame_count = int(v);
-  }
-  for (Item& it : m.items) {
-    int64_t v = 0;
-    if (!whole_in(c.f32(), -kMaxFrameNumber, kMaxFrameNumber, v)) return c.fail_at("a start frame is wrong", c.pos() - 4);
-    it.start_frame = int(v);
-  }
+  if (base::Status s = read_polygon_lists(c, m, p); !s) return s;
+  if (base::Status s = read_frames(c, m); !s) return s;
   for (size_t i = 0; i < size_t(n); ++i)
     if (!shares[i] && m.items[i].continues_model())
       return c.fail("item " + std::to_string(i + 1) + " stores a model but its frame count says it continues one");
-
-  if (c.words_left() >= 1 && c.peek_f32() == kTextureMarker) {
-    c.f32();
-    if (base::Status s = read_textures(c, m); !s) return s;
-  }
+  if (base::Status s = read_texture_section(c, m); !s) return s;
   if (!read_name_records(entry, c.pos(), m)) make_up_names(m);
 
   if (side) {
@@ -518,32 +562,10 @@ std::vector<uint8_t> movie_entry_bytes(const Movie& m) {
     for (int i = 0; i < curve_words(it.curve); ++i) w.f32(it.curve[size_t(i)]);
   for (const Item& it : m.items)
     for (float v : it.record) w.f32(v);
-  const size_t p = whole_polygon_words(m.items[0].first_polygons, kMaxPolygonWords) + 1;
-  for (const Item& it : m.items) put_polygons(w, it.first_polygons, p);
-  for (const Item& it : m.items) put_polygons(w, it.second_polygons, p);
-  for (const Item& it : m.items) w.f32(float(it.frame_count));
-  for (const Item& it : m.items) w.f32(float(it.start_frame));
-  size_t textures = 0;
-  for (const Item& it : m.items) textures += it.textures.size();
-  if (textures > 0) {
-    w.f32(kTextureMarker);
-    for (const Item& it : m.items) w.f32(float(it.textures.size()));
-    for (const Item& it : m.items)
-      for (const Texture& t : it.textures) {
-        const size_t words = (t.file.size() + 1) / 4 + 1;
-        w.f32(float(words));
-        w.bytes(t.file.data(), t.file.size());
-        w.zeros(words * 4 - t.file.size());
-      }
-    for (const Item& it : m.items)
-      for (const Texture& t : it.textures) {
-        w.i32(int32_t(t.triangles.size()));
-        for (int32_t v : t.triangles) w.i32(v);
-      }
-    for (const Item& it : m.items)
-      for (const Texture& t : it.textures)
-        for (size_t i = 0; i <= size_t(t.clip[0]); ++i) w.f32(t.clip[i]);
-  }
+  const size_t p = polygon_list_words(m);
+  put_polygon_lists(w, m, p);
+  put_frames(w, m);
+  put_texture_section(w, m);
   w.f32(kNameMarker);
   for (const Item& it : m.items) {
     const std::vector<uint8_t> r = name_record(it.model_name, it.motion_name, kNameRecordBytes);

@@ -128,9 +128,9 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
     return base::kAnswerOk;
   });
   std::string name;
-  for (int item : {5, 9}) EXPECT_EQ(shell::hooks().run_submenu(item, name), 0) << item;  // Publish, Demo
+  EXPECT_EQ(shell::hooks().run_submenu(9, name), 0);  // Demo
   base::set_message_handler({});
-  EXPECT_EQ(shown, (std::vector<int>{21, 21}));
+  EXPECT_EQ(shown, (std::vector<int>{21}));
 }
 
 // A query of a part that is not built yet gives its fallback answer.

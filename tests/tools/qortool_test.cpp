@@ -23,6 +23,7 @@
 #include "support/testdata.h"
 #include "base/le_io.h"
 #include "movie/movie_file.h"
+#include "publish/publish_file.h"
 #include "tool_registry.h"
 
 namespace {
@@ -119,8 +120,8 @@ TEST(Qortool, RefusalsSayWhyInOneLineAndTouchNothing) {
       {{"image", "notes.txt", "out.bmp"}, "qortool image: notes.txt: "},  // the reader's reason follows
       {{"info", "folder.gea"}, "Is a directory"},
       {{"info", "absent.tri"}, "no such file"},
-      {{"info", "notes.txt"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.gea"},
-      {{"info"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.gea"},
+      {{"info", "notes.txt"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.pub, FILE.gea"},
+      {{"info"}, "takes FILE.tri, FILE.mv, PICTURE.poly, FILE.pub, FILE.gea"},
       {{"import", "house.wrl", "--out", "missing"}, "--out missing: no such folder"},
       {{"import", "house.wrl", "--out", "notes.txt"}, "not a folder"},
       {{"import", "absent.wrl"}, "absent.wrl: no such file"},
@@ -321,6 +322,69 @@ TEST(Qortool, InfoListsTheMoviesOfAMovieFile) {
   EXPECT_EQ(doc.value("movies").toArray()[0].toObject().value("name").toString(), "drive");
   EXPECT_NE(doc.value("movies").toArray()[1].toObject().value("error").toString().indexOf("item count"), -1) << r.out;
   EXPECT_NE(r.err.find("at byte " + std::to_string(second + 12)), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  fs::remove_all(dir);
+}
+
+
+// A publish file: header, movies, items, model blocks and side-data entries; a
+// damaged model block is named with its byte and makes the exit code 1.
+TEST(Qortool, InfoListsAPublishFile) {
+  const fs::path dir = fresh_folder("publish");
+  movie::Movie m;
+  movie::Item a;
+  a.model = std::make_shared<std::vector<float>>(std::vector<float>(4 + 24, 0.0f));
+  (*std::const_pointer_cast<std::vector<float>>(a.model))[2] = 1;
+  a.curve = std::vector<float>(24, 0.0f);
+  a.curve[0] = 2;
+  a.frame_count = 12;
+  a.model_name = "/models/car";
+  movie::Item b = a;
+  b.frame_count = -5;
+  m.items = {a, b};
+  m.sounds.push_back({"tune.wav", 1, 101, true});
+  m.has_light = true;
+  base::Result<publish::PublishBytes> bytes =
+      publish::publish_bytes({{"/films/dusk.mv", m, movie::side_entry_bytes(m)}}, publish::kEffectFast, 1);
+  ASSERT_TRUE(bytes);
+  write_bytes(dir / "show.pub", std::string(bytes->pub.begin(), bytes->pub.end()));
+  write_bytes(dir / "show.sd", std::string(bytes->sd.begin(), bytes->sd.end()));
+
+  ToolRun r = run_qortool({"info", "show.pub"}, dir);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  QJsonParseError error{};
+  QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  EXPECT_EQ(doc.value("version").toInt(), 2);
+  EXPECT_EQ(doc.value("effect").toInt(), 2);
+  EXPECT_EQ(doc.value("game").toInt(), 1);
+  const QJsonArray movies = doc.value("movies").toArray();
+  ASSERT_EQ(movies.size(), 1) << r.out;
+  const QJsonObject movie = movies[0].toObject();
+  EXPECT_EQ(movie.value("source").toString(), "/films/dusk.mv");
+  const QJsonArray items = movie.value("items").toArray();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[1].toObject().value("model_block").toInt(), 0);
+  EXPECT_EQ(items[1].toObject().value("model").toString(), "/models/car");
+  const QJsonArray sounds = movie.value("sounds").toArray();
+  ASSERT_EQ(sounds.size(), 1) << r.out;
+  EXPECT_EQ(sounds[0].toObject().value("file").toString(), "tune.wav");
+  EXPECT_EQ(doc.value("model_blocks").toArray().size(), 1);
+  EXPECT_EQ(doc.value("side_entries").toArray().size(), 1);
+
+  // The model block's K damaged: the header is still listed, the reason names the byte.
+  std::string damaged = read_all(dir / "show.pub");
+  const size_t k_at = damaged.size() - 29 * 4;
+  const float bad = 4 + 24 * 1000;
+  std::memcpy(damaged.data() + k_at, &bad, 4);
+  write_bytes(dir / "show.pub", damaged);
+  r = run_qortool({"info", "show.pub"}, dir);
+  EXPECT_EQ(r.exit_code, 1);
+  doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+  EXPECT_EQ(doc.value("version").toInt(), 2);
+  EXPECT_NE(doc.value("error").toString().indexOf("model block"), -1) << r.out;
+  EXPECT_NE(r.err.find("at byte " + std::to_string(k_at)), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   fs::remove_all(dir);
 }
