@@ -2,8 +2,14 @@
 // qortool import: runs the VRML importer without a window (questions take their
 // default answers), then the first open of the new model (model store, connectivity,
 // texture and colour pass), and prints what it produced as JSON.
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,8 +43,31 @@ int first_open(import::ImportState& state, const std::string& tri) {
   return st.close() < 0 ? -1 : slots;
 }
 
+// Heap grown at once for the import (a 65,000-triangle model needs about 20 MB).
+constexpr int kHeapReserve = 48 << 20;
+
+// A short-lived process that builds a few large arrays one after another: freed
+// blocks are reused instead of being handed back to the system and asked for
+// again, since every fresh page costs a fault (the arrays of a 65,000-triangle
+// model are about 20 MB, most of the import's time when each is a new mapping).
+// The heap is grown once by enough for such a model and offered to the kernel
+// for huge pages, so it is faulted in 2 MB at a time rather than 4 KB.
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // A block of the whole size makes the heap grow by it (and is not touched).
+  void* block = std::malloc(kHeapReserve);
+  if (!block) return;
+  const uintptr_t huge = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  std::free(block);
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
+  keep_freed_memory();
   std::string wrl;
   std::string out_dir;
   int mode = import::kModeStandard;

@@ -1,4 +1,4 @@
-// libs: qor_background
+// libs: qor_background_data
 // qortool info PICTURE.poly: the depth polygons of a background picture as
 // JSON (the float count F, every polygon's vertices x, y and depth, and the
 // pixel unit and model window size it was saved at). A damaged file prints

@@ -146,6 +146,9 @@ void wire_render() {
   r.textures_off = &texture::window_textures_off;
   r.textures_on = &texture::window_textures_on;
   r.draw_texture_slots = &texture::draw_slots;
+  r.draw_material_slots = &texture::draw_material_slots;
+  r.materials_loaded = [] { return !core::state().texture.set.materials.empty(); };
+  r.colour_textures_only = &texture::colour_textures_only;
   r.default_texture_colour = &texture::refresh_default_picture;
   // The depth texts are drawn by one repaint only.
   r.after_repaint = [] {

@@ -14,6 +14,7 @@
 #include "render/frame_capture.h"
 #include "render/passes.h"
 #include "render/view_changes.h"
+#include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/ui_changes.h"
 
@@ -160,7 +161,13 @@ void handle_command(int id) {
     case cmd::kHideDepths: display_depths(false); break;
     case cmd::kGridOn: set_grid(true); break;
     case cmd::kGridOff: set_grid(false); break;
-    case cmd::kSaveScreen: hooks().save_screen_menu(); break;
+    case cmd::kSaveScreen: {
+      // The menu waiting underneath gets the strip back when Save Screen is left.
+      const ui::KeptMenu waiting = ui::keep_menu();
+      hooks().save_screen_menu();
+      ui::restore_menu(waiting);
+      break;
+    }
     case cmd::kSaveModel:
       if (!movie_running()) models::save_model();
       break;

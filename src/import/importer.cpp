@@ -59,37 +59,48 @@ class BlockWriter {
   BlockWriter(int mode, ConvertedModel& out) : mode_(mode), out_(out) {}
 
   bool operator()(const FaceSet& fs) {
-    std::vector<float> xyz = fs.points;
-    const int nv = int(xyz.size() / 3);
+    const int nv = int(fs.points.size() / 3);
     if (first_chunk_) {
       float m = 0.0f;
       for (size_t i = 0; i < size_t(std::min(nv, kScaleChunkVertices)) * 3; ++i)
-        if (std::isfinite(xyz[i])) m = std::max(m, std::fabs(xyz[i]));
+        if (std::isfinite(fs.points[i])) m = std::max(m, std::fabs(fs.points[i]));
       out_.coordinate_scale = scale_for(m);
       first_chunk_ = false;
     }
-    if (out_.coordinate_scale >= 100.0)
-      for (float& f : xyz) f = float(f / out_.coordinate_scale);
     // Points that are not finite numbers (nan, inf, or too large for a float)
     // never reach the model: the faces that use them are dropped.
     std::vector<char> bad;
     for (size_t v = 0; v < size_t(nv); ++v) {
-      if (std::isfinite(xyz[3 * v]) && std::isfinite(xyz[3 * v + 1]) && std::isfinite(xyz[3 * v + 2])) continue;
+      const float* p = &fs.points[3 * v];
+      if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) continue;
       if (bad.empty()) bad.assign(size_t(nv), 0);
       bad[v] = 1;
     }
 
+    // Corner positions and face numbers are only needed for textures and colours.
+    const bool blocks = mode_ == kModeTexture || mode_ == kModeConnected;
     std::vector<int> tris;
     std::vector<size_t> positions;  // coordIndex position of every triangle corner
     std::vector<int> faces;         // face number of every triangle
-    const int dropped = fan_faces(fs.coord_index, nv, bad, fs.index_cut, tris, positions, faces);
+    const int dropped = fan_faces(fs.coord_index, nv, bad, fs.index_cut, tris, blocks ? &positions : nullptr,
+                                  blocks ? &faces : nullptr);
     if (dropped > 0)
       warn(fs, std::to_string(dropped) + (dropped == 1 ? " face uses" : " faces use") +
                    " points that are not finite numbers (nan, inf or too large); dropped");
     if (fs.index_cut)
       warn(fs, "the file ends inside this face list; the faces before the cut are kept");
-    if (!bad.empty()) drop_points(xyz, bad, tris);
-    if (mode_ == kModeConnected) merge_block(xyz, tris);
+    // The block's points are copied only when they change (scaled, bad ones
+    // dropped, merged); a plain block goes straight from the reader to the model.
+    std::vector<float> changed;
+    const bool scaled = out_.coordinate_scale >= 100.0;
+    if (scaled || !bad.empty() || mode_ == kModeConnected) {
+      changed = fs.points;
+      if (scaled)
+        for (float& f : changed) f = float(f / out_.coordinate_scale);
+      if (!bad.empty()) drop_points(changed, bad, tris);
+      if (mode_ == kModeConnected) merge_block(changed, tris);
+    }
+    const std::vector<float>& xyz = scaled || !bad.empty() || mode_ == kModeConnected ? changed : fs.points;
 
     const int base_vertex = int(out_.xyz.size() / 3);
     const int first_triangle = int(out_.indices.size() / 3) + 1;
@@ -106,7 +117,9 @@ class BlockWriter {
       return false;
     }
     out_.xyz.insert(out_.xyz.end(), xyz.begin(), xyz.end());
-    for (int i : tris) out_.indices.push_back(uint16_t(base_vertex + i));
+    const size_t first_index = out_.indices.size();
+    out_.indices.resize(first_index + tris.size());
+    for (size_t k = 0; k < tris.size(); ++k) out_.indices[first_index + k] = uint16_t(base_vertex + tris[k]);
     ++out_.face_sets;
 
     if ((mode_ == kModeTexture || mode_ == kModeConnected) && added_nt > 0) {
@@ -143,24 +156,41 @@ class BlockWriter {
   // ends at a negative value or the list's end; indices after the 30th are ignored;
   // a face that names a vertex outside the block is dropped, and so is one that
   // names a bad vertex (counted in the result) and, when the list was cut short,
-  // the last face if no end marker closed it.
+  // the last face if no end marker closed it. positions and faces (when given)
+  // get each corner's place in the list and each triangle's face number.
   static int fan_faces(std::span<const double> list, int nv, const std::vector<char>& bad_points,
-                       bool cut, std::vector<int>& tris, std::vector<size_t>& positions,
-                       std::vector<int>& faces) {
-    std::vector<Corner> face;
+                       bool cut, std::vector<int>& tris, std::vector<size_t>* positions,
+                       std::vector<int>* faces) {
+    // An upper bound of the triangles, so the lists are allocated once.
+    size_t most = 0, run = 0;
+    for (const double v : list) {
+      if (v < 0) {
+        most += run > 2 ? run - 2 : 0;
+        run = 0;
+      } else if (run < size_t(kMaxFaceIndices)) {
+        ++run;
+      }
+    }
+    most += run > 2 ? run - 2 : 0;
+    tris.reserve(3 * most);
+    if (positions) positions->reserve(3 * most);
+    if (faces) faces->reserve(most);
+
+    Corner face[kMaxFaceIndices];
+    size_t corners = 0;
     bool bad = false, non_finite = false;
     int dropped = 0, face_number = 0;
     auto flush = [&] {
-      if (non_finite && face.size() >= 3) ++dropped;
+      if (non_finite && corners >= 3) ++dropped;
       if (!bad && !non_finite)
-        for (size_t j = 1; j + 1 < face.size(); ++j) {
+        for (size_t j = 1; j + 1 < corners; ++j) {
           for (const Corner& c : {face[0], face[j], face[j + 1]}) {
             tris.push_back(c.vertex);
-            positions.push_back(c.position);
+            if (positions) positions->push_back(c.position);
           }
-          faces.push_back(face_number);
+          if (faces) faces->push_back(face_number);
         }
-      face.clear();
+      corners = 0;
       bad = non_finite = false;
       ++face_number;
     };
@@ -170,12 +200,12 @@ class BlockWriter {
         flush();
         continue;
       }
-      if (face.size() >= size_t(kMaxFaceIndices)) continue;
+      if (corners >= size_t(kMaxFaceIndices)) continue;
       if (v >= nv || v != std::floor(v)) bad = true;
       else if (!bad_points.empty() && bad_points[size_t(v)]) non_finite = true;
-      face.push_back({bad ? 0 : int(v), i});
+      face[corners++] = {bad ? 0 : int(v), i};
     }
-    if (cut && !face.empty()) face.clear();
+    if (cut && corners > 0) corners = 0;
     flush();
     return dropped;
   }

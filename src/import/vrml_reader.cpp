@@ -912,6 +912,17 @@ class Walker {
       }
       return nullptr;
     }
+    if (f.node->type == "Switch") {
+      // Only the chosen node is shown: whichChoice counts from 0 in "choice"
+      // ("children" in files written the newer way); -1, the default, shows nothing.
+      if (f.list > 0) return nullptr;
+      f.list = 1;
+      const Field* fd = f.node->field("choice");
+      if (!fd) fd = f.node->field("children");
+      const double which = f.node->number("whichChoice", -1);
+      if (!fd || !(which >= 0) || which >= double(fd->nodes.size())) return nullptr;
+      return fd->nodes[size_t(which)].get();
+    }
     static constexpr const char* kLists[] = {"children", "choice", "level"};
     for (; f.list < 3; ++f.list, f.child = 0) {
       const Field* fd = f.node->field(kLists[f.list]);

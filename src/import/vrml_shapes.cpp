@@ -177,6 +177,10 @@ void elevation_grid_mesh(int x_dim, int z_dim, double x_spacing, double z_spacin
                          std::span<const double> heights, Mesh& m) {
   if (x_dim < 2 || z_dim < 2 || heights.size() < size_t(x_dim) * size_t(z_dim)) return;
   const int first = int(m.points.size() / 3);
+  const size_t points = size_t(x_dim) * size_t(z_dim), quads = size_t(x_dim - 1) * size_t(z_dim - 1);
+  m.points.reserve(m.points.size() + 3 * points);
+  m.tex.reserve(m.tex.size() + 2 * points);
+  m.faces.reserve(m.faces.size() + 5 * quads);
   for (int j = 0; j < z_dim; ++j)
     for (int i = 0; i < x_dim; ++i)
       add_point(m, i * x_spacing, heights[size_t(j) * size_t(x_dim) + size_t(i)], j * z_spacing,
@@ -236,6 +240,9 @@ void extrusion_mesh(std::span<const double> cross_section, std::span<const doubl
 
   const size_t ring = nc;
   const int first = int(m.points.size() / 3);
+  // Whether each ring is mirrored: a scale whose two factors differ in sign turns
+  // the cross-section over, so its outline runs the other way round there.
+  std::vector<char> mirrored(ns, 0);
   for (size_t i = 0; i < ns; ++i) {
     V3 y = length(ys[i]) > 1e-12 ? scaled(ys[i], 1 / length(ys[i])) : first_y;
     V3 z = zs[i], x;
@@ -264,6 +271,7 @@ void extrusion_mesh(std::span<const double> cross_section, std::span<const doubl
     const size_t si = std::min(i, scale.size() / 2 - (scale.size() >= 2 ? 1 : 0));
     const double kx = scale.size() >= 2 ? scale[2 * si] : 1.0;
     const double kz = scale.size() >= 2 ? scale[2 * si + 1] : 1.0;
+    mirrored[i] = (kx < 0) != (kz < 0) && kx != 0 && kz != 0;
     V3 oaxis{0, 0, 1};
     double oangle = 0;
     if (orientation.size() >= 4) {
@@ -291,10 +299,13 @@ void extrusion_mesh(std::span<const double> cross_section, std::span<const doubl
   if (!cs_closed)
     area2 += cross_section[2 * nc - 2] * cross_section[1] - cross_section[0] * cross_section[2 * nc - 1];
   const bool flip = area2 > 0;
+  // A ring that is mirrored turns its faces round; a band between a mirrored and
+  // a plain ring takes the way of its first ring.
+  auto flip_at = [&](size_t i) { return flip != bool(mirrored[i]); };
   auto id = [&](size_t i, size_t j) { return first + int(i * ring + j); };
   for (size_t i = 0; i + 1 < ns; ++i)
     for (size_t j = 0; j + 1 < nc; ++j) {
-      if (flip) add_face(m, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      if (flip_at(i)) add_face(m, {id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
       else add_face(m, {id(i, j), id(i, j + 1), id(i + 1, j + 1), id(i + 1, j)});
     }
   // Caps: the cross-section at each end (without its repeated closing point).
@@ -311,8 +322,8 @@ void extrusion_mesh(std::span<const double> cross_section, std::span<const doubl
       cap_triangles(ids, xz, m);
     };
     // A counter-clockwise (x, z) outline faces -y, the way out at the spine's start.
-    if (begin_cap) cap(0, !flip);
-    if (end_cap) cap(ns - 1, flip);
+    if (begin_cap) cap(0, !flip_at(0));
+    if (end_cap) cap(ns - 1, flip_at(ns - 1));
   }
 }
 

@@ -17,6 +17,8 @@ namespace render {
 
 namespace {
 
+// Opacity of the pictures over the material layer of the surface finish.
+constexpr float kSurfaceFinishOpacity = 0.85f;
 // Operation code of a publish display: its repaint always draws the scene.
 constexpr int kPublishDisplay = 4;
 // Material shininess of the untextured model.
@@ -346,12 +348,72 @@ int draw_textured_frame(ViewState& v, int n) {
   return 0;
 }
 
-// Needs texture slots and their material table; without them the pass draws nothing.
-// The material layer is not drawn apart from the pictures yet: the textured frame,
-// whose slots take their imported material colours, stands in for both layers.
-void surface_finish_pass(ViewState& v, int) {
+namespace {
+
+// The projection and model-view matrix of a textured frame (the rotation
+// re-orthonormalised; the view keeps its own). Both surface-finish layers use
+// them, so the textured layer lands on the material layer's depths exactly.
+void load_textured_matrices(ViewState& v) {
+  const OrthoBox b = ortho_box(v.window_width, v.window_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(b.left, b.right, b.bottom, b.top, kTexturedNearPlane, kTexturedFarPlane);
+  const std::array<float, 12> kept = v.rotation;
+  orthonormalise(std::span<float, 9>(v.rotation.data(), 9));
+  load_model_view_matrix(v);
+  v.rotation = kept;
+}
+
+// The surface finish's lower layer: the plain picture, depth polygons, then every
+// slot in its material colours, untextured; shown when swap is set.
+void material_pass(ViewState& v, int n, bool swap) {
+  if (model_triangles(v) == 0) return;
+  if (v.background && usable(*v.background) && (v.draw_mode == 1 || v.background_visible == 1) &&
+      v.effects_code % 10 == 0) {
+    draw_pixels(*v.background);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  if (depth_polygons_exist(v)) hooks().draw_depth_polygons();
+  glDisable(GL_TEXTURE_2D);
+  hooks().draw_material_slots(n);
+  if (swap) platform::swap_model_window();
+}
+
+}  // namespace
+
+// Two layers: the imported materials lit and untextured, then the textured frame
+// blended over them at 85 %. Models whose extra slots are all colour textures
+// have no pictures to blend: the material layer alone is drawn.
+void surface_finish_pass(ViewState& v, int clear) {
   const int n = texture_count(v);
-  if (n > 0) draw_textured_frame(v, -n);
+  if (n <= 0 || !v.model || !hooks().materials_loaded()) return;
+  if (v.model_scale <= 0) rebuild_model_lists(v, kRebuildFirst);
+  const auto& bg = v.background_colour;
+  glClearColor(bg[0], bg[1], bg[2], 1);
+  if (clear == 1) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (v.perspective > 0) apply_perspective(v);
+  load_textured_matrices(v);
+  if (hooks().colour_textures_only(n)) {
+    material_pass(v, n, clear == 1);
+    return;
+  }
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  material_pass(v, n, false);
+  glEnable(GL_COLOR_MATERIAL);
+  glColor4f(1, 1, 1, kSurfaceFinishOpacity);
+  // The slots set their own colour while drawing, so the 85 % is given to the
+  // blend as its constant: the same mix, 0.85 picture over 0.15 material.
+  glBlendColor(0, 0, 0, kSurfaceFinishOpacity);
+  glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+  glEnable(GL_BLEND);
+  // The pictures lie exactly on the material layer: equal depths must pass.
+  glDepthFunc(GL_LEQUAL);
+  const int kept_mode = v.draw_mode;
+  v.draw_mode = clear == 1 ? 2 : 0;
+  draw_textured_frame(v, -n);
+  v.draw_mode = kept_mode;
+  glDisable(GL_BLEND);
+  glPopAttrib();
 }
 
 bool draw_background_picture(const ViewState& v) {

@@ -17,6 +17,12 @@ struct RenderHooks {
   base::Hook<void()> textures_on{"render.textures_on"};
   // Draws texture slots 1..n (and the transparent faces) inside the textured frame.
   base::Hook<void(int n)> draw_texture_slots{"render.draw_texture_slots"};
+  // The surface finish's material layer: slots 1..n drawn untextured with their
+  // material records, then the transparent faces. Whether a material table is
+  // loaded, and whether the slots after the first are all colour textures.
+  base::Hook<void(int n)> draw_material_slots{"render.draw_material_slots"};
+  base::Hook<bool()> materials_loaded{"render.materials_loaded", false};
+  base::Hook<bool(int n)> colour_textures_only{"render.colour_textures_only", false};
   // The model colour may have changed: the model-colour texture follows it.
   base::Hook<void()> default_texture_colour{"render.default_texture_colour"};
   // Re-reads the background picture from its file and fits it to w x h pixels.

@@ -467,6 +467,71 @@ void draw_slots(int n) {
   draw_transparent_faces(scratch);
 }
 
+bool colour_textures_only(int n) {
+  const TextureSet& set = ts().set;
+  n = std::min(n, int(set.slot_list.size()));
+  for (int s = 1; s < n; ++s) {
+    const std::string& name = set.slot_list[size_t(s)].name;
+    const size_t bar = name.rfind('_');
+    if (bar == std::string::npos || bar + 1 >= name.size() || name[bar + 1] != 'c') return false;
+  }
+  return true;
+}
+
+void draw_material_slots(int n) {
+  TextureState& t = ts();
+  n = std::min({n, t.count, int(t.set.slot_list.size())});
+  if (n <= 0 || t.set.materials.empty()) return;
+  const int nt = model_triangle_count();
+  if (nt <= 0) return;
+  const std::vector<float>& m = t.set.materials;
+  glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_COLOR_MATERIAL);
+  for (int i = 1; i <= n; ++i) {
+    const size_t s = size_t(i - 1);
+    const Slot& slot = t.set.slot_list[s];
+    // Transparent slots are drawn with the transparent faces afterwards.
+    if (slot.triangles.empty() || opacity_of(t.set, int(s)) >= 0) continue;
+    // Mode 1: the record's diffuse colour (through the colour material), else the
+    // colour the slot's model-colour picture is made of; emission, specular,
+    // ambient and shininess from the record where they are set.
+    const size_t at = s * kMaterialFloats;
+    const float* r = m.size() >= at + kMaterialFloats ? m.data() + at : nullptr;
+    auto set = [](float f) { return f != base::kUnset; };
+    if (r && set(r[0])) {
+      glColor4f(r[0], r[1], r[2], 1);
+    } else {
+      const std::array<float, 3> c = is_default_name(slot.name) ? default_colour(int(s)) : std::array<float, 3>{1, 1, 1};
+      glColor4f(c[0], c[1], c[2], 1);
+    }
+    const GLfloat black[] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT, GL_EMISSION, r && set(r[4]) ? r + 4 : black);
+    if (r && set(r[8])) glMaterialfv(GL_FRONT, GL_SPECULAR, r + 8);
+    if (r && set(r[12])) {
+      const GLfloat a[] = {r[12], r[12], r[12], 1};
+      glMaterialfv(GL_FRONT, GL_AMBIENT, a);
+    }
+    if (r && set(r[13])) glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(1.0f + std::trunc(128.0f * r[13]), 0.0f, 128.0f));
+    // Whole triangles, clipped entries too; numbers beyond the model mean triangle 1.
+    glBegin(GL_TRIANGLES);
+    for (int32_t e : slot.triangles) {
+      int tn = std::abs(e);
+      if (tn < 1) continue;
+      if (tn > nt) tn = 1;
+      const float* tri = triangle(tn);
+      for (int k = 0; k < 3; ++k) {
+        glNormal3fv(tri + model::kNormalOffset + 3 * k);
+        glVertex3fv(tri + 3 * k);
+      }
+    }
+    glEnd();
+  }
+  glPopAttrib();
+  std::vector<float> scratch;
+  draw_transparent_faces(scratch);
+}
+
 int prepare_movie_pictures(const std::vector<std::string>& names) {
   release_movie_pictures();
   TextureState& t = ts();

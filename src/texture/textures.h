@@ -94,6 +94,15 @@ void geometry_changed();
 // (texturing is enabled and the matrices are loaded by the frame).
 void draw_slots(int n);
 
+// The material layer of the surface finish: slots 1..n untextured, each lit with
+// its material record (mode 1), whole triangles, then the transparent faces.
+// Nothing without a material table.
+void draw_material_slots(int n);
+
+// Whether every slot after the first (of n) is a colour texture: its picture's
+// name has "c" after its last underscore.
+bool colour_textures_only(int n);
+
 // Movie playback: builds the picture of every distinct name (compared over up to
 // 256 characters) once into the movie table, indices 0..299; the number built, or
 // -1 when a picture cannot be used (message 57) or there are more than 300.

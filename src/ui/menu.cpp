@@ -325,6 +325,32 @@ void redraw_current_menu() {
   else if (u.menu_count > 0) show(u.menu_title, u.menu_count, u.menu_count, u.menu_backup != 0, u.menu_text);
 }
 
+KeptMenu keep_menu() {
+  UiState& u = st();
+  KeptMenu k{u.menu_count, u.menu_backup, u.menu_text, u.menu_title, u.item_anchors, u.backup_rect,
+             u.frame_bottom, u.selected_item, u.hit_window, u.main_menu_showing};
+  u.main_menu_showing = 0;
+  return k;
+}
+
+void restore_menu(const KeptMenu& kept) {
+  UiState& u = st();
+  u.menu_count = kept.count;
+  u.menu_backup = kept.backup;
+  u.menu_text = kept.text;
+  u.menu_title = kept.title;
+  u.main_menu_showing = kept.main_menu_showing;
+  u.selected_item = kept.selected_item;
+  u.hit_window = kept.hit_window;
+  // The places the menu was drawn with; drawing it again (the window may have
+  // changed meanwhile) puts them where they are now.
+  u.item_anchors = kept.anchors;
+  u.backup_rect = kept.backup_rect;
+  u.frame_bottom = kept.frame_bottom;
+  redraw_current_menu();
+  if (u.main_menu_showing && u.menu_count > 0) draw_main_menu_markers();
+}
+
 void draw_main_menu_markers() {
   UiState& u = st();
   if (menus_hidden()) return;

@@ -9,7 +9,10 @@
 // same line rules and end with "\n"; lines after a "*" line are an instruction.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/pointer_wait.h"
 
@@ -53,6 +56,23 @@ int menu_call_abortable(std::string_view title, int count, std::string_view text
 
 // Draws the current menu again from what was kept, with its Backup button when it has one.
 void redraw_current_menu();
+
+// What the strip keeps of the menu that is waiting (its text, item places,
+// Backup button, choice and the flags of its call), so that a menu opened from
+// the pull-down inside that wait can hand the strip back when it is left.
+struct KeptMenu {
+  int count = 0, backup = 0;
+  std::string text, title;
+  std::vector<int> anchors;
+  std::array<int, 4> backup_rect{};
+  int frame_bottom = 0, selected_item = 0, hit_window = 0, main_menu_showing = 0;
+};
+
+// The waiting menu's state; the main menu's markers are left off until it is given back.
+KeptMenu keep_menu();
+
+// Gives the strip back to the kept menu and draws it again (unless nothing was kept).
+void restore_menu(const KeptMenu& kept);
 
 // The grey, black and blue squares over items 8 to 12 of the main menu.
 void draw_main_menu_markers();

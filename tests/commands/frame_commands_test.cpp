@@ -94,6 +94,37 @@ TEST_F(MenuCommandsTest, GoToPreviousMenuLeavesExactlyOneLevel) {
   EXPECT_EQ(platform::pending_messages(), 0u);
 }
 
+// Save Screen chosen from the pull-down while a menu waits runs its own menu
+// inside that wait; when it is left the waiting menu has its strip back: its
+// title and items are kept for repaints again, drawn again, and all its items
+// can be chosen (here its third, which the two-item Save Screen menu lacks).
+TEST_F(MenuCommandsTest, SaveScreenFromThePullDownGivesTheWaitingMenuItsStripBack) {
+  const int x0 = commands_test::kW - 4;
+  auto click = [](int x, int y) {
+    qortest::post_mouse(platform::MsgType::kLeftDown, x, y);
+    qortest::post_mouse(platform::MsgType::kLeftUp, x, y);
+  };
+  int inner = 0;
+  commands::hooks().save_screen_menu = [&] {
+    inner = ui::menu_call("    Save Screen\n", -2, "1 Perspective\n 2 Previous Menu\n");
+  };
+  post_command(cmd::kSaveScreen);
+  click(x0 + 30, 66);  // Save Screen's item 2
+  click(x0 + 30, 86);  // the waiting menu's item 3
+  click(x0 + 30, 46);  // item 1, taken only if item 3 could not be hit
+  const int outer = ui::menu_call("    Waiting\n", 3, "1 One\n 2 Two\n 3 Three\n");
+  commands::hooks().save_screen_menu = std::function<void()>();  // as the test program starts
+  EXPECT_EQ(inner, 2);
+  EXPECT_EQ(outer, 3);
+  EXPECT_EQ(ui().menu_title, "    Waiting\n");
+  EXPECT_EQ(ui().menu_text, "1 One\n 2 Two\n 3 Three\n");
+  EXPECT_EQ(ui().menu_count, 3);
+  EXPECT_EQ(ui().menu_backup, 1);
+  // Item 3's square is drawn again (red), under Save Screen's two items.
+  EXPECT_EQ(platform::view_surface().pixel(x0 + 10, 88), (platform::Rgb{255, 0, 0}));
+  platform::clear_messages();
+}
+
 TEST_F(MenuCommandsTest, MenuRequestsSetTheAbortAndRedrawRequestsUnlessAMovieRuns) {
   struct Case {
     int command;

@@ -377,3 +377,65 @@ TEST_F(MenusTest, AdvancedFeaturesCompressFlagAndSavingTheChangedView) {
 }
 
 }  // namespace
+
+namespace {
+
+// Posts the keys of typing s, then Enter.
+void type_line(const std::string& s) {
+  for (char c : s) {
+    int vk = c;
+    if (c == '.') vk = platform::kVkPeriod;
+    if (c == '-') vk = platform::kVkMinus;
+    qortest::post_key(vk, std::string(1, c));
+  }
+  qortest::post_key(platform::kVkReturn, "\r");
+}
+
+// Column k of the view rotation.
+std::array<float, 3> rotation_column(int k) {
+  const auto& r = core::state().view.rotation;
+  return {r[size_t(k)], r[size_t(3 + k)], r[size_t(6 + k)]};
+}
+
+}  // namespace
+
+// A right click on Set Digital View asks the eye direction and then the side
+// direction: the view looks along the eye, the side is made square to it, and
+// the third axis completes a right-handed frame. A side along the eye gives no
+// frame: the view stays and the input is refused.
+TEST_F(MenusTest, TypedDigitalViewDirectionsTurnTheView) {
+  struct Case {
+    const char* eye;
+    const char* side;
+    std::array<float, 3> want_eye, want_side, want_x;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"0 1 0", "1 0 0", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, false},
+      {"0 3 0", "1 1 0", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, false},  // scaled eye, slanted side
+      {"1 0 0", "0 0 -2", {1, 0, 0}, {0, 0, -1}, {0, -1, 0}, false},
+      {"0 1 0", "0 2 0", {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, true},  // side along the eye
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.eye) + " / " + c.side);
+    messages_.clear();
+    render::set_rotation({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    ui::draw_menu(display::kAdvancedTitle, display::kAdvancedCount, display::kAdvancedItems);
+    const std::vector<int> a = core::state().ui.item_anchors;
+    ASSERT_GE(a.size(), size_t(2 + 2 * display::kItemAdvancedBack));
+    const int item1 = a[2 * display::kItemDigitalView] + 4, back = a[2 * display::kItemAdvancedBack] + 4;
+    display_test::post(platform::MsgType::kRightDown, a[0] + 4, item1);
+    display_test::post(platform::MsgType::kRightUp, a[0] + 4, item1);
+    type_line(c.eye);
+    type_line(c.side);
+    display_test::post_click(a[0] + 4, back);
+    EXPECT_EQ(display::advanced_features_menu(), display::kItemAdvancedBack);
+    EXPECT_EQ(platform::pending_messages(), 0u);
+    const std::array<float, 3> got[3] = {rotation_column(2), rotation_column(1), rotation_column(0)};
+    const std::array<float, 3>* want[3] = {&c.want_eye, &c.want_side, &c.want_x};
+    for (int k = 0; k < 3; ++k)
+      for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(got[k][i], (*want[k])[i], 1e-5) << "column " << 2 - k;
+    EXPECT_EQ(messages_, c.refused ? std::vector<int>{base::kMessageWrongInput} : std::vector<int>{});
+  }
+}

@@ -246,6 +246,14 @@ TEST(Importer, PrimitivesAreTessellatedWithOutwardFaces) {
       {"Extrusion U section: 12 quads + 2 caps of 10", "Extrusion { " + u_shape + " }", 44, 4, false, true},
       {"Extrusion with scale and orientation", "Extrusion { spine [ 0 0 0, 0 3 0 ] scale [ 1 1, 0.5 0.5 ] "
                                                "orientation [ 0 1 0 0.7 ] }", 12, 3, true, true},
+      // A scale with one negative factor mirrors the cross-section; the faces must
+      // still point out. Two negative factors only turn it half round.
+      {"Extrusion mirrored by a negative scale", "Extrusion { scale [ -1 1 ] }", 12, 2, true, true},
+      {"Extrusion mirrored in z at both ends", "Extrusion { spine [ 0 0 0, 0 3 0 ] scale [ 1 -1, 0.5 -0.5 ] }",
+       12, 3, true, true},
+      {"Extrusion turned by two negative factors", "Extrusion { scale [ -1 -1 ] }", 12, 2, true, true},
+      {"Extrusion of a mirrored triangle: 3 quads + 2 caps of 1",
+       "Extrusion { crossSection [ 0 0, 2 0, 0 1, 0 0 ] scale [ -1 1 ] }", 8, 2, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,8 +407,9 @@ TEST(Importer, SharedTestFilesImportWithTheirHandCountedTriangles) {
       {"HelloWorld.wrl", 224, 2},      // a Sphere of radius 1 (the Text gives nothing)
       {"Inline.wrl", 263, 5},          // groundPlane.wrl's 11 + Box 12 + Cone without base 16 + Sphere 224
       {"R_01005_0402Metric.wrl", 276, 5},  // 26 triangle lists, 0.16 wide
-      {"ai0.wrl", 3126, 5},            // 2944 in the quad grid + 2 + 2, the Dash PROTO's five sets
-                                       // (10 + 7 + 7 + 17 + 17) and two Cylinders (60 each)
+      {"ai0.wrl", 3122, 5},            // 2944 in the quad grid, the Dash PROTO's five sets
+                                       // (10 + 7 + 7 + 17 + 17) and two Cylinders (60 each); the two
+                                       // quads under Switch nodes with whichChoice -1 are not shown
       {"creaseAngle.wrl", 28, 5},      // 4 quads + 20 triangles
       {"crystal.wrl", 32, 2.4206f},    // 4 hexagons (4 each) + 8 quads (2 each)
       {"extrusion1.wrl", 44, 4},       // 12 side quads + two 12-point caps of 10

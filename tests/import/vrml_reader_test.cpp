@@ -199,6 +199,50 @@ TEST(VrmlReader, TextLinesAndPointsGiveNothing) {
   EXPECT_EQ(report.skipped, (std::vector<std::string>{"Text", "PointSet", "IndexedLineSet"}));
 }
 
+// A Switch shows only the node whichChoice names (counted from 0, in "choice",
+// or in "children" as newer files write it); none by default or out of range.
+TEST(VrmlReader, SwitchWalksOnlyTheChosenNode) {
+  const std::string a = shape_at("1 0 0"), b = shape_at("2 0 0"), c = shape_at("3 0 0");
+  struct Case {
+    std::string fields;
+    std::vector<float> xs;  // x of the shapes read, in order
+  };
+  const Case cases[] = {
+      {"choice [ " + a + " " + b + " ]", {}},
+      {"whichChoice 0 choice [ " + a + " " + b + " ]", {1}},
+      {"whichChoice 1 choice [ " + a + " " + b + " ]", {2}},
+      {"whichChoice -1 choice [ " + a + " " + b + " ]", {}},
+      {"whichChoice 2 choice [ " + a + " " + b + " ]", {}},
+      {"whichChoice 1 children [ " + a + " " + b + " ]", {2}},
+      {"whichChoice 0 choice [ Group { children [ " + a + " " + b + " ] } " + c + " ]", {1, 2}},
+      {"whichChoice 1 choice [ " + a + " Switch { whichChoice 0 choice [ " + c + " ] } ]", {3}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fields);
+    const Captured got = read("#VRML V2.0 utf8\nSwitch { " + k.fields + " } " + shape_at("9 0 0"));
+    ASSERT_EQ(got.points.size(), k.xs.size() + 1);
+    for (size_t i = 0; i < k.xs.size(); ++i) EXPECT_FLOAT_EQ(got.points[i][0], k.xs[i]);
+    EXPECT_FLOAT_EQ(got.points.back()[0], 9.0f);  // what follows the Switch is read
+  }
+}
+
+// A negative scale factor mirrors the cross-section about the spine.
+TEST(VrmlReader, ExtrusionNegativeScaleMirrorsTheCrossSection) {
+  const Captured plain = read("#VRML V2.0 utf8\nShape { geometry Extrusion { "
+                              "crossSection [ 0 0, 2 0, 0 1, 0 0 ] } }");
+  const Captured mirrored = read("#VRML V2.0 utf8\nShape { geometry Extrusion { "
+                                 "crossSection [ 0 0, 2 0, 0 1, 0 0 ] scale [ -1 1 ] } }");
+  ASSERT_EQ(plain.points.size(), 1u);
+  ASSERT_EQ(mirrored.points.size(), 1u);
+  ASSERT_EQ(plain.points[0].size(), mirrored.points[0].size());
+  for (size_t i = 0; i + 2 < plain.points[0].size(); i += 3) {
+    EXPECT_FLOAT_EQ(mirrored.points[0][i], -plain.points[0][i]);
+    EXPECT_FLOAT_EQ(mirrored.points[0][i + 1], plain.points[0][i + 1]);
+    EXPECT_FLOAT_EQ(mirrored.points[0][i + 2], plain.points[0][i + 2]);
+  }
+  EXPECT_LT(*std::min_element(mirrored.points[0].begin(), mirrored.points[0].end()), -1.9f);
+}
+
 // Primitives come through as generated faces in the shape's place.
 TEST(VrmlReader, PrimitivesArePlacedLikeFaceSets) {
   const Captured c = read("#VRML V2.0 utf8\nTransform { translation 10 0 0 children [ "

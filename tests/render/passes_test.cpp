@@ -280,3 +280,86 @@ TEST(SliderToLight, DeadZoneAroundTheMiddleAndTruncation) {
 }
 
 }  // namespace
+
+// --- Surface finish ---
+
+// The surface finish draws two layers with the frame's matrices: the material
+// layer, then the pictures blended over it at 85 %. Here each layer paints the
+// cube in one flat colour, so the mix can be read off the pixels.
+class SurfaceFinishTest : public PassesTest {
+ protected:
+  void SetUp() override {
+    PassesTest::SetUp();
+    open_cube();
+    v().background_colour = {0, 1, 0};
+    auto& h = render::hooks();
+    h.texture_count = [] { return 2; };
+    h.materials_loaded = [this] { return materials_; };
+    h.colour_textures_only = [this](int) { return colour_only_; };
+    h.draw_material_slots = [this](int n) {
+      material_slots_ = n;
+      flat_cube(1, 0, 0);
+    };
+    h.draw_texture_slots = [this](int n) {
+      texture_slots_ = n;
+      flat_cube(0, 0, 1);
+    };
+  }
+  void TearDown() override {
+    auto& h = render::hooks();
+    h.texture_count = std::function<int()>();
+    h.materials_loaded = std::function<bool()>();
+    h.colour_textures_only = std::function<bool(int)>();
+    h.draw_material_slots = std::function<void(int)>();
+    h.draw_texture_slots = std::function<void(int)>();
+    PassesTest::TearDown();
+  }
+  // The cube unlit in one colour (as the slots would, with their own colour).
+  void flat_cube(float r, float g, float b) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(r, g, b);
+    glBegin(GL_TRIANGLES);
+    for (size_t at = 4; at + 24 <= cube_.model.size(); at += 24)
+      for (size_t k = 0; k < 3; ++k) glVertex3fv(&cube_.model[at + 3 * k]);
+    glEnd();
+    glPopAttrib();
+  }
+  static void expect_rgb_near(platform::Rgb got, platform::Rgb want) {
+    EXPECT_NEAR(got.r, want.r, 3);
+    EXPECT_NEAR(got.g, want.g, 3);
+    EXPECT_NEAR(got.b, want.b, 3);
+  }
+
+  bool materials_ = true, colour_only_ = false;
+  int material_slots_ = 0, texture_slots_ = 0;
+};
+
+TEST_F(SurfaceFinishTest, PicturesAreBlendedAtEightyFivePercentOverTheMaterials) {
+  v().effects_code = 10;
+  render::surface_finish_pass(v(), 1);
+  EXPECT_EQ(material_slots_, 2);
+  EXPECT_EQ(texture_slots_, 2);
+  // 0.85 blue over 0.15 red where the cube is; the cleared background elsewhere.
+  expect_rgb_near(window_pixel(100, 75), {38, 0, 217});
+  expect_rgb_near(window_pixel(2, 2), {0, 255, 0});
+  EXPECT_EQ(v().draw_mode, render::kDrawModeNormal);
+  EXPECT_EQ(v().effects_code, 10);
+}
+
+TEST_F(SurfaceFinishTest, ColourTexturesOnlyShowTheMaterialLayerAlone) {
+  colour_only_ = true;
+  v().effects_code = 10;
+  render::surface_finish_pass(v(), 1);
+  EXPECT_EQ(texture_slots_, 0);
+  expect_rgb_near(window_pixel(100, 75), {255, 0, 0});
+}
+
+TEST_F(SurfaceFinishTest, WithoutMaterialsNothingIsDrawn) {
+  materials_ = false;
+  v().effects_code = 10;
+  render::surface_finish_pass(v(), 1);
+  EXPECT_EQ(material_slots_ + texture_slots_, 0);
+  EXPECT_EQ(window_pixel(100, 75), kWhite);
+}

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
+#include "base/unset.h"
 #include "core/state.h"
 #include "image/image_file.h"
 #include "render/passes.h"
@@ -285,6 +287,61 @@ TEST_F(TexturedFrame, MovieItemsSwitchEverySlotToItsOwnTablePicture) {
   texture::release_movie_pictures();
   EXPECT_EQ(core::state().texture.gl[1].image_list, 0u);
   EXPECT_FALSE(core::state().texture.gl[1].borrowed);
+}
+
+}  // namespace
+
+namespace {
+
+// The surface finish of an effects frame: the slots drawn in their material
+// colours, the pictures blended over them at 85 %. The picture slot's material
+// is green: its red and blue halves keep their colour and take a green tint,
+// which the plain textured frame does not have.
+TEST_F(TexturedFrame, SurfaceFinishBlendsThePicturesOverTheirMaterials) {
+  ASSERT_NO_FATAL_FAILURE(open_textured_cube());
+  texture::TextureState& ts = core::writable_state().texture;
+  ts.set.materials.assign(2 * texture::kMaterialFloats, base::kUnset);
+  const float green[] = {0, 1, 0, 1};
+  std::copy(green, green + 4, ts.set.materials.begin() + texture::kMaterialFloats);
+  render::hooks().draw_material_slots = &texture::draw_material_slots;
+  render::hooks().materials_loaded = [] { return !core::state().texture.set.materials.empty(); };
+  render::hooks().colour_textures_only = &texture::colour_textures_only;
+  texture::set_texture_count(0);
+  render::scene_redraw(v(), render::kRedrawColour);
+  texture::set_texture_count(2);
+  render::set_up_textured_state(v());
+  ASSERT_EQ(render::draw_textured_frame(v(), -2), 0);
+  const platform::Rgb plain = window_pixel(70, 75);
+
+  v().effects_code = 10;
+  render::surface_finish_pass(v(), 1);
+  v().effects_code = 0;
+  render::hooks().draw_material_slots = std::function<void(int)>();
+  render::hooks().materials_loaded = std::function<bool()>();
+  render::hooks().colour_textures_only = std::function<bool(int)>();
+  const platform::Rgb left = window_pixel(70, 75), right = window_pixel(130, 75);
+  EXPECT_LT(plain.g, 10);
+  EXPECT_GT(left.g, plain.g + 15) << int(left.r) << " " << int(left.g) << " " << int(left.b);
+  EXPECT_GT(left.r, 120);
+  EXPECT_LT(left.b, 60);
+  EXPECT_GT(right.g, 15);
+  EXPECT_GT(right.b, 120);
+  EXPECT_EQ(window_pixel(2, 2), (platform::Rgb{255, 255, 255}));
+  render_test::expect_matches_baseline(QOR_TEXTURE_BASELINES, "surface_finish_cube");
+}
+
+// Colour textures only (every further picture named "..._c...") leave nothing to blend.
+TEST_F(TexturedFrame, ColourTexturesAreTheOnlySlotsWithoutPicturesToBlend) {
+  texture::TextureState& ts = core::writable_state().texture;
+  ts.set.slot_list = {{"default.bmp", {}, {0.0f}}, {"wood_c12.bmp", {}, {0.0f}}, {"dir_x/red_c.bmp", {}, {0.0f}}};
+  EXPECT_TRUE(texture::colour_textures_only(3));
+  ts.set.slot_list[2].name = "red.bmp";
+  EXPECT_FALSE(texture::colour_textures_only(3));
+  EXPECT_TRUE(texture::colour_textures_only(2));
+  ts.set.slot_list[1].name = "wood_c_x.bmp";
+  ts.set.slot_list.resize(2);
+  EXPECT_FALSE(texture::colour_textures_only(2));  // the last underscore counts
+  ts.set.slot_list.clear();
 }
 
 }  // namespace
