@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "base/hook.h"
 
@@ -19,9 +20,10 @@ struct MotionHooks {
   base::Hook<void()> zoom_with_pointer{"motion.zoom_with_pointer"};
   // Movies: the Movie Motion menu (create, edit, delete movies) and the Play
   // Motions menu (open a movie file, show a movie, play frame images), reached
-  // from the Animations menu. Each returns its last item.
+  // from the Animations menu. Each returns its last item. The Play Motions menu
+  // closes the open model: it gets the main loop's name buffer to empty.
   base::Hook<int()> movie_motion_menu{"motion.movie_motion_menu"};
-  base::Hook<int()> play_motions_menu{"motion.play_motions_menu"};
+  base::Hook<int(std::string& name)> play_motions_menu{"motion.play_motions_menu"};
 };
 
 // The motions' hooks.

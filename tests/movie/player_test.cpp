@@ -1,0 +1,358 @@
+// The movie player in a model window: the frames it draws and captures, the
+// sounds it starts per frame, a pause and the resume at the next frame, what
+// it leaves behind; the effects entry point, the motion-blur passes, Show Info's
+// launcher argument, Play Frames' series and the Pause Movie steps.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/notify.h"
+#include "commands/commands_state.h"
+#include "core/state.h"
+#include "motion/curve.h"
+#include "movie/movie_hooks.h"
+#include "movie/play_menus.h"
+#include "movie/player.h"
+#include "render/frame_capture.h"
+#include "render/render_fixtures.h"
+#include "ui/ui_changes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_folder(const std::string& name) {
+  const fs::path d = fs::temp_directory_path() / ("qor_player_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+// A spline through two view-plane points (a straight path), as a movie stores it.
+std::vector<float> line_curve(float x0, float y0, float x1, float y1) {
+  const float pts[] = {x0, y0, 0, x1, y1, 0};
+  std::vector<float> curve(motion::kCurveFloats, -1.0f);
+  EXPECT_EQ(motion::fit_spline(pts, 2, curve), motion::kCurveSpline);
+  curve.resize(size_t(motion::curve_words(curve)));
+  return curve;
+}
+
+// An item on a straight path, seen from the front at scale 20.
+movie::Item make_item(std::shared_ptr<const std::vector<float>> model, int frames, int start, const std::string& name) {
+  movie::Item it;
+  it.model = std::move(model);
+  it.curve = line_curve(-3, -2, 3, 2);
+  it.record = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 20, 0, 0.05f, 200, 150, 2, 0.5f, 0.5f, 0.5f};
+  it.frame_count = frames;
+  it.start_frame = start;
+  it.model_name = name;
+  return it;
+}
+
+class PlayerTest : public render_test::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    core::writable_state().shell.drawing_width = kWidth;
+    core::writable_state().shell.drawing_height = kHeight;
+    core::writable_state().motion.frame_period_ms = 1;
+    movie::reset_player();
+    dir_ = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    touch(dir_ / "rain.wav");
+    touch(dir_ / "wind.wav");
+    auto cube = std::make_shared<const std::vector<float>>(render_test::make_model(render_test::cube()).model);
+    m_.name = "two cubes";
+    m_.items.push_back(make_item(cube, 10, 1, "/m/car"));
+    m_.items.push_back(make_item(cube, -3, 5, "/m/car"));
+    // Overlapping sounds: the earlier in the list plays while both cover a frame.
+    m_.sounds.push_back({(dir_ / "rain.wav").string(), 2, 6, true});
+    m_.sounds.push_back({(dir_ / "wind.wav").string(), 4, 12, false});
+    movie::PlayerHooks& h = movie::player_hooks();
+    h.play_sound = [this](const std::string& file, bool loop) {
+      started_.push_back({movie::player_state().frame, fs::path(file).filename().string() + (loop ? "+loop" : "")});
+      if (pause_at_ == movie::player_state().frame) core::writable_state().commands.pause_request = 1;
+      return true;
+    };
+    h.stop_sound = [this] { ++stops_; };
+    h.clear_stop_request = [] { core::writable_state().commands.stop_request = 0; };
+    h.clear_pause_request = [] { core::writable_state().commands.pause_request = 0; };
+    h.clear_texture_request = [] { core::writable_state().commands.texture_request = 0; };
+  }
+  void TearDown() override {
+    movie::player_hooks() = movie::PlayerHooks{};
+    base::set_message_handler({});
+    (void)render::stop_frame_capture();
+    fs::remove_all(dir_);
+    RenderTest::TearDown();
+  }
+
+  fs::path dir_;
+  movie::Movie m_;
+  std::vector<std::pair<int, std::string>> started_;
+  int stops_ = 0;
+  int pause_at_ = -1;
+};
+
+// Ten frames drawn and captured as ten complete BMPs; the sounds start at their
+// frames; everything the playback changed is back afterwards.
+TEST_F(PlayerTest, PlaysEveryFrameWithItsSoundsAndCapturesEach) {
+  const std::vector<float> model_before = core::state().models.model.model;
+  const float scale_before = v().model_scale;
+  render::start_frame_capture(render::frame_name_for((dir_ / "shot.bmp").string()));
+  int first = -1;
+  std::vector<double> params;
+  EXPECT_EQ(movie::play_movie(m_, first, 0, params), movie::kPlayedToEnd);
+
+  const std::vector<std::pair<int, std::string>> want = {{2, "rain.wav+loop"}, {7, "wind.wav"}};
+  EXPECT_EQ(started_, want);
+  EXPECT_EQ(stops_, 2);  // rain replaced by wind, wind at the end
+  EXPECT_EQ(core::state().view.frame_images, 10);
+  for (int n = 1; n <= 10; ++n) {
+    const fs::path f = dir_ / render::frame_image_name("shot000.bmp", n);
+    ASSERT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(fs::file_size(f), 54u + 200u * 3u * 150u) << f;  // 200 x 150, rows of 600 bytes
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "shot011.bmp"));
+  // The second item was last drawn at its end, the first at its end.
+  ASSERT_EQ(params.size(), 2u);
+  EXPECT_NEAR(params[0], 1.0, 1e-6);
+  EXPECT_NEAR(params[1], 1.0, 1e-6);
+  EXPECT_FALSE(movie::player_state().running);
+  EXPECT_EQ(core::state().models.model.model, model_before);
+  EXPECT_EQ(v().model_scale, scale_before);
+  EXPECT_EQ(v().draw_mode, render::kDrawModeNormal);
+  EXPECT_EQ(v().background_visible, 1);
+  EXPECT_EQ(v().background_rotation, render::kUnset);
+  EXPECT_EQ(v().pan_divisor, 1.0f);
+}
+
+// A pause at frame 4 ends playing with the paused frame; resuming at the next
+// frame restarts the sound that covers it.
+TEST_F(PlayerTest, PauseReturnsTheFrameAndResumeRestartsItsSound) {
+  pause_at_ = 4;
+  m_.sounds = {{(dir_ / "rain.wav").string(), 4, 9, true}};
+  int first = -1;
+  std::vector<double> params;
+  ASSERT_EQ(movie::play_movie(m_, first, 10, params), movie::kPlayPaused);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(core::state().commands.pause_request, 0);
+  EXPECT_EQ(stops_, 1);  // the sound stops with the pause
+  pause_at_ = -1;
+  first = 5;
+  render::start_frame_capture(render::frame_name_for((dir_ / "rest.bmp").string()));
+  ASSERT_EQ(movie::play_movie(m_, first, 10, params), movie::kPlayedToEnd);
+  const std::vector<std::pair<int, std::string>> want = {{4, "rain.wav+loop"}, {5, "rain.wav+loop"}};
+  EXPECT_EQ(started_, want);
+  EXPECT_EQ(core::state().view.frame_images, 5);  // frames 5..9
+}
+
+// A texture request ends playing with -2; a model named "pause..." pauses at frame 0.
+TEST_F(PlayerTest, TextureRequestAndPauseMarker) {
+  m_.items[0].model_name = "/models/Pause_here";
+  int first = -1;
+  std::vector<double> params;
+  EXPECT_EQ(movie::play_movie(m_, first, 10, params), movie::kPlayPaused);
+  EXPECT_EQ(first, 0);
+  m_.items[0].model_name = "/pause/car";  // the folder does not count
+  first = 0;
+  pause_at_ = 2;
+  movie::player_hooks().play_sound = [](const std::string&, bool) {
+    core::writable_state().commands.texture_request = commands::kTexturesOffRequest;
+    return true;
+  };
+  EXPECT_EQ(movie::play_movie(m_, first, 10, params), movie::kPlayTextureRequest);
+  EXPECT_EQ(first, 2);
+}
+
+// A frame that cannot be written stops capture with one message; playing goes on.
+TEST_F(PlayerTest, AFrameThatCannotBeWrittenStopsCaptureOnce) {
+  int messages = 0;
+  base::set_message_handler([&](int, const std::string&) {
+    ++messages;
+    return base::kAnswerOk;
+  });
+  render::start_frame_capture(render::frame_name_for((dir_ / "missing" / "shot.bmp").string()));
+  int first = -1;
+  std::vector<double> params;
+  EXPECT_EQ(movie::play_movie(m_, first, 10, params), movie::kPlayedToEnd);
+  EXPECT_EQ(messages, 1);
+  EXPECT_FALSE(render::frame_capture_on());
+  EXPECT_EQ(started_.size(), 2u);
+}
+
+// The rotating background turns by its step per frame while playing, and stops after.
+TEST_F(PlayerTest, RotatingBackgroundTurnsPerFrame) {
+  std::vector<std::pair<int, float>> seen;
+  movie::player_hooks().play_sound = [&](const std::string&, bool) {
+    seen.push_back({movie::player_state().frame, core::state().view.background_rotation});
+    return true;
+  };
+  movie::set_play_effects({movie::kSlowRotation, 0, 0, -1});
+  int first = -1;
+  std::vector<double> params;
+  movie::play_movie(m_, first, 10, params);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FLOAT_EQ(seen[0].second, movie::kSlowRotation * 2);
+  EXPECT_FLOAT_EQ(seen[1].second, movie::kSlowRotation * 7);
+  EXPECT_EQ(v().background_rotation, render::kUnset);
+}
+
+// The effects entry point: what each choice sets, message 155 when blur is chosen.
+TEST(PlayEffects, EntryPointTable) {
+  movie::reset_player();
+  std::vector<int> codes;
+  base::set_message_handler([&](int code, const std::string&) {
+    codes.push_back(code);
+    return base::kAnswerOk;
+  });
+  struct Case {
+    movie::PlayEffects in, want;
+  } cases[] = {
+      {{movie::kFastRotation, 0, 0, -1}, {movie::kFastRotation, 0, 0, -1}},
+      {{movie::kSlowRotation, 0, 0, -1}, {movie::kSlowRotation, 0, 0, -1}},
+      {{movie::kNoRotation, 1, 0, -1}, {movie::kNoRotation, 1, 0, -1}},
+      {{movie::kNoRotation, 150, 0, -1}, {movie::kNoRotation, 99, 0, -1}},
+      {{movie::kNoRotation, 0, 2, -1}, {movie::kNoRotation, 0, 2, -1}},
+      {{movie::kNoRotation, 0, 3, -1}, {movie::kNoRotation, 0, 3, -1}},  // still blurred: no second message
+      {{movie::kNoRotation, 0, 7, 12.5}, {movie::kNoRotation, 0, 3, 12.5}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    movie::set_play_effects(c.in);
+    EXPECT_EQ(movie::player_state().effects, c.want);
+  }
+  EXPECT_EQ(codes, std::vector<int>{movie::kMessageBlurNotRealTime});
+  base::set_message_handler({});
+}
+
+TEST(PlayEffects, MovingBackgroundNames) {
+  const std::pair<const char*, int> in[] = {{"/p/sky01.bmp", 2}, {"/p/sky01.jpg", 10}, {"/p/sky01.bmp", 99},
+                                            {"/a.b/x9.bmp", 5}, {"/a.b/x.bmp", 2},   {"/p/sky01", 2}};
+  const char* want[] = {"/p/sky02.bmp", "/p/sky10.jpg", "/p/sky99.bmp", "/a.b/x5.bmp", "", ""};
+  for (size_t k = 0; k < std::size(in); ++k)
+    EXPECT_EQ(movie::moving_background_name(in[k].first, in[k].second), want[k]) << in[k].first;
+  EXPECT_EQ(movie::moving_background_name("/p/sky01.bmp", 100), "");
+}
+
+// Motion blur: the trail covers four frames of the item, at most 100 pixels;
+// the weights of the passes drawn always sum to 1.
+TEST(MotionBlur, TrailAndPasses) {
+  EXPECT_DOUBLE_EQ(movie::blur_trail(40, 0), 0.1);
+  EXPECT_DOUBLE_EQ(movie::blur_trail(-40, 50), 0.1);     // 50 pixels: no cut
+  EXPECT_DOUBLE_EQ(movie::blur_trail(40, 400), 0.025);   // 400 pixels cut to 100
+  EXPECT_DOUBLE_EQ(movie::blur_trail(0, 0), 4.0);        // no frames: one frame's worth
+  struct Case {
+    double t, trail;
+    int level;
+    size_t passes;
+    float first;  // normalised weight of the current position
+  } cases[] = {
+      {0.0, 0.1, 1, 1, 1.0f},          // at the start: one pass of weight 1
+      {0.5, 0.09, 1, 10, 0.3f},        // ten passes, 0.3 + 9 x 0.7/9
+      {0.5, 0.09, 2, 10, 0.5f},
+      {0.5, 0.09, 3, 10, 0.8f},
+      {0.25, 1.125, 1, 3, 0.3f / (0.3f + 2 * 0.7f / 9)},  // three passes fit: renormalised
+  };
+  for (const Case& c : cases) {
+    const std::vector<movie::BlurPass> p = movie::blur_passes(c.t, c.trail, c.level);
+    ASSERT_EQ(p.size(), c.passes) << c.t << " " << c.level;
+    float sum = 0;
+    for (const movie::BlurPass& b : p) {
+      sum += b.weight;
+      EXPECT_GE(b.t, 0.0);
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    EXPECT_NEAR(p[0].weight, c.first, 1e-6f);
+    EXPECT_DOUBLE_EQ(p[0].t, c.t);
+    if (p.size() == 10) {
+      EXPECT_NEAR(p[9].t, c.t - c.trail, 1e-12);
+    }
+  }
+}
+
+// Show Info: the launcher and its one argument (no shell), .html when .htm is
+// missing, message 101 when neither exists or the path is too long.
+TEST(ShowInfo, StartsTheLauncherWithOneArgument) {
+  const fs::path dir = fresh_folder("info dir");
+  std::vector<std::pair<std::string, std::vector<std::string>>> launches;
+  movie::player_hooks().start_launcher = [&](const std::string& launcher, const std::vector<std::string>& args) {
+    launches.push_back({launcher, args});
+    return true;
+  };
+  std::vector<int> codes;
+  base::set_message_handler([&](int code, const std::string&) {
+    codes.push_back(code);
+    return base::kAnswerOk;
+  });
+  const std::string mv = (dir / "street.mv").string();
+  touch(dir / "red car.html");
+  EXPECT_TRUE(movie::show_info_page(mv, "/models/red car"));
+  touch(dir / "red car.htm");
+  EXPECT_TRUE(movie::show_info_page(mv, "C:\\models\\red car"));
+  EXPECT_FALSE(movie::show_info_page(mv, "/models/blue car"));
+  ASSERT_EQ(launches.size(), 2u);
+  std::string expect = (dir / "red car.html").string();
+  std::replace(expect.begin(), expect.end(), ' ', '?');
+  EXPECT_EQ(launches[0].first, "qorexec");
+  EXPECT_EQ(launches[0].second, std::vector<std::string>{expect});
+  EXPECT_EQ(launches[1].second, std::vector<std::string>{expect.substr(0, expect.size() - 1)});
+  EXPECT_EQ(codes, std::vector<int>{base::kMessageMissingFile});
+  EXPECT_EQ(movie::launcher_argument(std::string(300, 'a')).size(), 255u);
+  movie::player_hooks() = movie::PlayerHooks{};
+  base::set_message_handler({});
+  fs::remove_all(dir);
+}
+
+TEST(PlayFrames, SeriesFromTheFirstName) {
+  static std::vector<std::string> present;
+  auto exists = [](const std::string& n) { return std::find(present.begin(), present.end(), n) != present.end(); };
+  present = {"/f/walk003.bmp", "/f/walk004.bmp", "/f/walk010.bmp", "/f/walk025.bmp"};
+  // Up to ten misses in a row are crossed: 10 is found, 25 is not reached.
+  EXPECT_EQ(movie::frame_series("/f/walk003.bmp", exists),
+            (std::vector<std::string>{"/f/walk003.bmp", "/f/walk004.bmp", "/f/walk010.bmp"}));
+  EXPECT_TRUE(movie::frame_series("/f/walk003.png", exists).empty());  // not bmp/jpg
+  EXPECT_TRUE(movie::frame_series("/f/walkA03.bmp", exists).empty());  // no three digits
+  EXPECT_TRUE(movie::frame_series("/f1/23.bmp", exists).empty());      // digits across the folder
+  present.clear();
+  for (int n = 990; n <= 999; ++n) present.push_back("/f/a" + std::to_string(n) + ".JPG");
+  EXPECT_EQ(movie::frame_series("/f/a990.JPG", exists).size(), 10u);  // stops at 999
+  present.clear();
+  for (int n = 0; n < 80; ++n) present.push_back(render::frame_image_name("/f/s000.bmp", n));
+  EXPECT_EQ(movie::frame_series("/f/s000.bmp", exists).size(), size_t(movie::kMaxFrameImages));
+}
+
+TEST(PauseMenu, StepsAndSpeedsAreClamped) {
+  struct Step {
+    int current;
+    double by;
+    int direction, want;
+  } steps[] = {{5, 3, -1, 2}, {5, 9, -1, 0}, {5, 3, 1, 8}, {5, 30, 1, 9}, {5, -4, 1, 5}, {5, 2.7, 1, 7}};
+  for (const Step& s : steps) EXPECT_EQ(movie::step_frame(s.current, s.by, s.direction, 10), s.want);
+  EXPECT_EQ(movie::frame_period_for_speed(0), 1000);
+  EXPECT_EQ(movie::frame_period_for_speed(11), 90);
+  EXPECT_EQ(movie::frame_period_for_speed(200), 33);
+}
+
+TEST(LoopFlags, ClosedPathsLoopUnlessEarlyRelease) {
+  movie::Movie m;
+  const float ring[] = {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0, 0, 0, 0};
+  std::vector<float> closed(motion::kCurveFloats, -1.0f);
+  ASSERT_EQ(motion::fit_spline(ring, 5, closed), motion::kCurveSpline);
+  movie::Item a, b;
+  a.curve = closed;
+  b.curve = line_curve(0, 0, 1, 1);
+  m.items = {a, b};
+  EXPECT_EQ(movie::loop_flags(m, false), (std::vector<bool>{true, false}));
+  EXPECT_EQ(movie::loop_flags(m, true), (std::vector<bool>{false, false}));
+}
+
+}  // namespace
