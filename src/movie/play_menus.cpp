@@ -18,6 +18,7 @@
 #include "motion/motion_menus.h"
 #include "movie/player.h"
 #include "platform/dialogs.h"
+#include "platform/frame.h"
 #include "platform/surface.h"
 #include "render/effects.h"
 #include "render/frame_capture.h"
@@ -195,10 +196,11 @@ int Showing::run() {
   struct MenuMark {
     ~MenuMark() { set_menu_shown(false); }
   } mark;
+  // Capture on without a name: the name is asked for; none given, the movie plays without capture.
   if (!render::ensure_frame_name()) {
     const base::Status s = render::stop_frame_capture();
     if (!s) base::explain(s);
-    render::report_capture_failure(base::Status::failure({}, "no frame name was given: frame capture stopped"));
+    platform::set_command_checked(platform::cmd::kViewSaveFrames, false);
   }
   build_textures();
   frames_ = movie_frame_count(timings(m_));

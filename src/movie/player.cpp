@@ -195,6 +195,7 @@ bool Playback::make_current(size_t i, int j) {
 
 void Playback::draw_scene(size_t i) {
   (void)i;
+  if (o_.draw_instead) return o_.draw_instead(view().draw_mode);
   const int count = o_.textured ? texture::texture_count() : 0;
   if (count > 0 && render::draw_textured_frame(-count) >= 0) return;
   render::scene_redraw(render::kRedrawColour);
@@ -277,7 +278,8 @@ void Playback::capture() {
 void Playback::item_frame(size_t i, int j, bool last) {
   const ItemFrame f = movie::item_frame(prep_[i].timing, j);
   if (!f.shown || !m_.items[i].model) {
-    render::finish_frame_without_model();
+    if (o_.draw_instead) o_.draw_instead(view().draw_mode);
+    else render::finish_frame_without_model();
     if (last) capture();
     return;
   }

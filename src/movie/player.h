@@ -9,6 +9,7 @@
 // mode 1), the last shows it (draw mode 2), a lone item does both (mode 3).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct PlayOptions {
   bool silent = false;         // no sounds (a paused frame drawn once)
   bool no_pacing = false;      // no sleeping between frames (a single frame drawn)
   std::string movie_file;      // where moved sound files are looked for
+  // Measurements: called instead of drawing an item's frame (every GL call of
+  // the frame is left out, the placement and everything before it stays).
+  std::function<void(int draw_mode)> draw_instead;
 };
 
 // Keeps the program's model, view, depth polygons and texture count aside while

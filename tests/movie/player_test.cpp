@@ -16,12 +16,16 @@
 #include "base/notify.h"
 #include "commands/commands_state.h"
 #include "core/state.h"
+#include "image/image_file.h"
 #include "motion/curve.h"
+#include "motion/motion_hooks.h"
+#include "motion/motion_menus.h"
 #include "movie/movie_hooks.h"
 #include "movie/play_menus.h"
 #include "movie/player.h"
 #include "render/frame_capture.h"
 #include "render/render_fixtures.h"
+#include "texture/textures.h"
 #include "ui/ui_changes.h"
 
 namespace {
@@ -204,6 +208,65 @@ TEST_F(PlayerTest, RotatingBackgroundTurnsPerFrame) {
   EXPECT_FLOAT_EQ(seen[0].second, movie::kSlowRotation * 2);
   EXPECT_FLOAT_EQ(seen[1].second, movie::kSlowRotation * 7);
   EXPECT_EQ(v().background_rotation, render::kUnset);
+}
+
+// Textured items: each item's slots are switched in (slot 0 its own picture, the
+// others the movie table's), and the slots are gone after playing.
+TEST_F(PlayerTest, TexturedItemsSwitchTheirSlots) {
+  for (const char* name : {"brick.bmp", "sky.bmp"}) {
+    image::Picture pic = image::make_picture(16, 16, 2952);
+    std::fill(pic.pixels.begin(), pic.pixels.end(), uint8_t(name[0]));
+    ASSERT_EQ(image::write_bmp_file((dir_ / name).string(), pic), 0);
+  }
+  const std::string brick = (dir_ / "brick.bmp").string(), sky = (dir_ / "sky.bmp").string();
+  m_.items[0].textures = {{"default.bmp", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0}}, {brick, {1, 2, 3}, {0}}};
+  m_.items[1].textures = {{"default.bmp", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0}}, {sky, {4, 5}, {0}}};
+  ASSERT_EQ(texture::prepare_movie_pictures({"default.bmp", brick, "default.bmp", sky}), 3);
+  const std::vector<uint32_t> lists = core::state().texture.movie_lists;
+  std::vector<std::pair<int, uint32_t>> drawn;  // (texture count, slot 1's picture list) per item drawn
+  movie::PlayOptions o;
+  o.textured = true;
+  o.draw_instead = [&](int) {
+    const texture::TextureState& t = core::state().texture;
+    drawn.push_back({t.count, t.gl.size() > 1 ? t.gl[1].image_list : 0u});
+  };
+  int first = 4;
+  std::vector<double> params;
+  ASSERT_EQ(movie::play_movie(m_, first, 6, params, o), movie::kPlayedToEnd);
+  const std::vector<std::pair<int, uint32_t>> want = {{2, lists[1]}, {2, lists[2]}, {2, lists[1]}, {2, lists[2]}};
+  EXPECT_EQ(drawn, want);
+  EXPECT_TRUE(core::state().texture.set.slot_list.empty());
+  EXPECT_EQ(core::state().texture.count, 0);
+  // The same frames drawn for real, each captured whole.
+  render::start_frame_capture(render::frame_name_for((dir_ / "tex.bmp").string()));
+  first = 4;
+  o.draw_instead = nullptr;
+  ASSERT_EQ(movie::play_movie(m_, first, 6, params, o), movie::kPlayedToEnd);
+  EXPECT_EQ(core::state().view.frame_images, 2);
+  EXPECT_EQ(core::state().texture.movie_lists, lists);  // the table outlives the slots
+  texture::release_movie_pictures();
+  EXPECT_TRUE(core::state().texture.movie_lists.empty());
+}
+
+// Show Motion writes one frame image per shown frame, the whole window each.
+TEST_F(PlayerTest, ShowMotionCapturesEveryFrame) {
+  core::writable_state().models.model = render_test::make_model(render_test::cube());
+  open(core::writable_state().models.model);
+  v().model_scale = 20;
+  ui::set_pixel_unit(0.5f);
+  motion::MotionState& ms = core::writable_state().motion;
+  const float pts[] = {-30, -20, 0, 0, 10, -20, 30, -10, 0};
+  std::copy(std::begin(pts), std::end(pts), ms.screen.begin());
+  ms.point_floats = 9;
+  ms.frame_count = 7;
+  ASSERT_EQ(motion::refit_working_path(), 4);
+  motion::hooks().clear_stop_request = [] { core::writable_state().commands.stop_request = 0; };
+  render::start_frame_capture(render::frame_name_for((dir_ / "walk.bmp").string()));
+  EXPECT_EQ(motion::show_motion(-1), 7);
+  EXPECT_EQ(core::state().view.frame_images, 7);
+  EXPECT_TRUE(fs::exists(dir_ / "walk007.bmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "walk008.bmp"));
+  EXPECT_EQ(fs::file_size(dir_ / "walk001.bmp"), 54u + 600u * 150u);
 }
 
 // The effects entry point: what each choice sets, message 155 when blur is chosen.
