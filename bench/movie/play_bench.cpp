@@ -5,6 +5,7 @@
 // pumping per frame. Target: at most 25 % of the 90 ms frame period, 22.5 ms.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,7 +17,7 @@
 #include "core/state.h"
 #include "motion/curve.h"
 #include "movie/player.h"
-#include "support/headless.h"
+#include "platform/app.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ movie::Movie ten_items(const std::string& folder) {
 }
 
 void BM_MovieFrameOutsideDrawing(benchmark::State& state) {
-  qortest::ensure_application(false);
+  static int argc = 1;
+  static char name[] = "bench_movie";
+  static char* argv[] = {name, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  platform::create_headless_application(argc, argv);
   core::reset_state();
   core::writable_state().shell.drawing_width = 1004;
   core::writable_state().shell.drawing_height = 704;

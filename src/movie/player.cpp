@@ -19,6 +19,7 @@
 #include "models/open_flow.h"
 #include "motion/curve.h"
 #include "motion/placement.h"
+#include "platform/model_window.h"
 #include "render/effects.h"
 #include "render/frame_capture.h"
 #include "render/view_changes.h"
@@ -309,6 +310,7 @@ int Playback::run(int& first, int end) {
   end = std::min(end, frames);
   const int items = int(m_.items.size());
   render::set_background_visible(std::max(items, 1));
+  if (o_.textured && !o_.draw_instead && platform::model_window_exists()) render::set_up_textured_state();
   const int texture_request = core::state().commands.texture_request;
   const auto period = std::chrono::milliseconds(std::max(core::state().motion.frame_period_ms, 1));
   const Clock::time_point start = Clock::now();

@@ -25,6 +25,7 @@
 #include "movie/player.h"
 #include "render/frame_capture.h"
 #include "render/render_fixtures.h"
+#include "render/render_hooks.h"
 #include "texture/textures.h"
 #include "ui/ui_changes.h"
 
@@ -41,6 +42,11 @@ fs::path fresh_folder(const std::string& name) {
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
+std::vector<uint8_t> bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A spline through two view-plane points (a straight path), as a movie stores it.
 std::vector<float> line_curve(float x0, float y0, float x1, float y1) {
   const float pts[] = {x0, y0, 0, x1, y1, 0};
@@ -50,12 +56,13 @@ std::vector<float> line_curve(float x0, float y0, float x1, float y1) {
   return curve;
 }
 
-// An item on a straight path, seen from the front at scale 20.
+// An item on a straight path, seen from the front at scale 200 (the cube about 40 pixels).
 movie::Item make_item(std::shared_ptr<const std::vector<float>> model, int frames, int start, const std::string& name) {
   movie::Item it;
   it.model = std::move(model);
-  it.curve = line_curve(-3, -2, 3, 2);
-  it.record = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 20, 0, 0.05f, 200, 150, 2, 0.5f, 0.5f, 0.5f};
+  // The model's origin was moved to the path start: the pan offset is the start.
+  it.curve = line_curve(-2, -1, 2, 1);
+  it.record = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, -2, -1, 0, 200, 0, 0.05f, 200, 150, 2, 0.5f, 0.5f, 0.5f};
   it.frame_count = frames;
   it.start_frame = start;
   it.model_name = name;
@@ -69,6 +76,8 @@ class PlayerTest : public render_test::RenderTest {
     core::writable_state().shell.drawing_width = kWidth;
     core::writable_state().shell.drawing_height = kHeight;
     core::writable_state().motion.frame_period_ms = 1;
+    v().light = {0, 0, 1000};
+    v().background_colour = {0, 0, 1};
     movie::reset_player();
     dir_ = fresh_folder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     touch(dir_ / "rain.wav");
@@ -95,7 +104,7 @@ class PlayerTest : public render_test::RenderTest {
     movie::player_hooks() = movie::PlayerHooks{};
     base::set_message_handler({});
     (void)render::stop_frame_capture();
-    fs::remove_all(dir_);
+    if (!std::getenv("QOR_KEEP")) fs::remove_all(dir_);
     RenderTest::TearDown();
   }
 
@@ -126,6 +135,14 @@ TEST_F(PlayerTest, PlaysEveryFrameWithItsSoundsAndCapturesEach) {
     EXPECT_EQ(fs::file_size(f), 54u + 200u * 3u * 150u) << f;  // 200 x 150, rows of 600 bytes
   }
   EXPECT_FALSE(fs::exists(dir_ / "shot011.bmp"));
+  // Each frame shows the cubes over the blue background.
+  for (int n : {1, 5, 10}) {
+    const std::vector<uint8_t> f = bytes_of(dir_ / render::frame_image_name("shot000.bmp", n));
+    size_t blue = 0, other = 0;
+    for (size_t p = 54; p + 2 < f.size(); p += 3) (f[p] == 255 && f[p + 1] == 0 && f[p + 2] == 0 ? blue : other)++;
+    EXPECT_GT(blue, 20000u) << n;
+    EXPECT_GT(other, 500u) << n;
+  }
   // The second item was last drawn at its end, the first at its end.
   ASSERT_EQ(params.size(), 2u);
   EXPECT_NEAR(params[0], 1.0, 1e-6);
@@ -237,12 +254,22 @@ TEST_F(PlayerTest, TexturedItemsSwitchTheirSlots) {
   EXPECT_EQ(drawn, want);
   EXPECT_TRUE(core::state().texture.set.slot_list.empty());
   EXPECT_EQ(core::state().texture.count, 0);
-  // The same frames drawn for real, each captured whole.
+  // The same frames drawn for real, each captured whole: both cubes textured
+  // (slot 0 the grey model colour, brick 'b' and sky 's' on a few faces).
+  render::hooks().draw_texture_slots = &texture::draw_slots;
+  render::hooks().texture_count = &texture::texture_count;
   render::start_frame_capture(render::frame_name_for((dir_ / "tex.bmp").string()));
   first = 4;
   o.draw_instead = nullptr;
   ASSERT_EQ(movie::play_movie(m_, first, 6, params, o), movie::kPlayedToEnd);
   EXPECT_EQ(core::state().view.frame_images, 2);
+  const std::vector<uint8_t> f = bytes_of(dir_ / "tex001.bmp");
+  size_t blue = 0, other = 0;
+  for (size_t p = 54; p + 2 < f.size(); p += 3) (f[p] == 255 && f[p + 1] == 0 && f[p + 2] == 0 ? blue : other)++;
+  EXPECT_GT(blue, 20000u);
+  EXPECT_GT(other, 1000u);
+  render::hooks().draw_texture_slots = nullptr;
+  render::hooks().texture_count = nullptr;
   EXPECT_EQ(core::state().texture.movie_lists, lists);  // the table outlives the slots
   texture::release_movie_pictures();
   EXPECT_TRUE(core::state().texture.movie_lists.empty());
