@@ -80,17 +80,16 @@ void BM_MovieFrameOutsideDrawing(benchmark::State& state) {
   movie::player_hooks().stop_sound = [] {};
   movie::PlayOptions o;
   o.no_pacing = true;
-  o.draw_instead = [](int) {};
+  // Frames shown, counted at the last item (a playback ends early when the window size changes).
+  double shown = 0;
+  o.draw_instead = [&shown](int mode) { shown += mode >= 2 ? 1 : 0; };
   std::vector<double> params;
   for (auto _ : state) {
     int first = -1;
     movie::play_movie(m, first, kFrames, params, o);
     benchmark::DoNotOptimize(params.data());
   }
-  state.counters["ms_per_frame"] =
-      benchmark::Counter(double(kFrames) * 1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["share_of_90ms"] =
-      benchmark::Counter(double(kFrames) * 1e-3 * 90, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["frames_shown"] = benchmark::Counter(shown, benchmark::Counter::kAvgIterations);
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_MovieFrameOutsideDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
