@@ -25,6 +25,8 @@
 #include "motion/motion_menus.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_menus.h"
+#include "movie/play_menus.h"
+#include "movie/player.h"
 #include "platform/app.h"
 #include "platform/system.h"
 #include "publish/companion.h"
@@ -37,6 +39,7 @@
 #include "render/view_changes.h"
 #include "render/window_size.h"
 #include "shell/fit_window.h"
+#include "shell/main_loop.h"
 #include "shell/program_folder.h"
 #include "shell/shell.h"
 #include "shell/shell_hooks.h"
@@ -198,19 +201,34 @@ void wire_motion() {
   m.restore_clip_data = &texture::restore_clip_data;
   m.zoom_with_pointer = [] { commands::zoom_view(commands::kZoomInteractive); };
   m.movie_motion_menu = &movie::movie_motion_menu;
-  m.play_motions_menu.not_built();
-  movie::hooks().show_movie.not_built();
-  movie::hooks().set_play_effects.not_built();
+  m.play_motions_menu = &movie::play_motions_menu;
+  movie::hooks().show_movie = [](movie::Movie& mv, bool textured) { return movie::show_movie(mv, textured); };
+  movie::hooks().set_play_effects = &movie::set_play_effects;
+  movie::PlayerHooks& p = movie::player_hooks();
+  p.play_sound = &platform::play_wav;
+  p.stop_sound = &platform::stop_sound;
+  // Launchers are started from the program folder with an argument vector, never a shell.
+  p.start_launcher = [](const std::string& launcher, const std::vector<std::string>& args) {
+    const std::string& folder = core::state().shell.program_folder;
+    return platform::start_program(shell::launcher_path(folder, launcher), args, folder);
+  };
+  p.reset_workspace = &shell::workspace_reset;
+  p.clear_stop_request = &commands::clear_stop_request;
+  p.clear_pause_request = &commands::clear_pause_request;
+  p.clear_texture_request = &commands::clear_texture_request;
 }
 
 void wire_commands() {
-  // The movie player is not built yet.
   commands::CommandsHooks& c = commands::hooks();
-  // Stop Motion and Skip reach Show Motion while it plays.
-  c.movie_running = &motion::show_running;
-  c.skip_allowed.not_built();
-  c.pause_allowed.not_built();
-  c.clear_movie_textures.not_built();
+  // Stop Motion and Skip reach Show Motion and the movie player while they play;
+  // the Pause Movie menu ignores Skip and Pause.
+  c.movie_running = [] { return motion::show_running() || movie::player_state().running; };
+  c.skip_allowed = [] { return !movie::player_state().menu_shown; };
+  c.pause_allowed = [] { return !movie::player_state().menu_shown; };
+  // The item being drawn loses its textures; the next item sets its own count.
+  c.clear_movie_textures = [] {
+    if (movie::player_state().running) texture::set_texture_count(0);
+  };
   c.model_has_textures = &texture::model_has_texture_record;
   c.textures_loaded = [] { return texture::texture_count() > 0; };
   c.load_textures = &texture::texture_on;

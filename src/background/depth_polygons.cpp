@@ -373,6 +373,17 @@ void set_screen_list(std::span<const float> screen) {
   derive_world_list();
 }
 
+void set_depth_lists(std::span<const float> world, std::span<const float> screen) {
+  allocate_depth_polygons();
+  for (auto [from, offset] : {std::pair{world, kWorldListOffset}, std::pair{screen, kScreenListOffset}}) {
+    std::span<float> own = own_list(offset);
+    const size_t n = std::min(from.size(), own.size());
+    std::copy_n(from.begin(), n, own.begin());
+    if (n < own.size()) own[n] = kListEnd;
+    else if (n > 0 && own[n - 1] != kListEnd) own[n - 1] = kListEnd;
+  }
+}
+
 void draw_depth_polygons(const render::ViewState& v, std::span<const float> world) {
   const float s = v.model_scale;
   if (world.empty() || !(world[0] > 0) || !(s > 0)) return;

@@ -234,6 +234,11 @@ void hide_depth_polygons(bool hidden);
 // the world list; a motion or movie restoring its copy uses this.
 void set_screen_list(std::span<const float> screen);
 
+// Puts both lists in place as a movie item stored them (each ended by -1
+// within 250 floats), without projecting them again: they belong to the view
+// the item is drawn in.
+void set_depth_lists(std::span<const float> world, std::span<const float> screen);
+
 // The depth-only pass of a frame, after the picture and before the model:
 // every polygon with 10 or more coordinates is drawn into the depth buffer
 // with the colour buffer left as it is. Needs the model window's context.

@@ -139,6 +139,8 @@ void movie_request(int& field, int value) {
 }  // namespace
 
 void clear_stop_request() { cs().stop_request = kStopNone; }
+void clear_pause_request() { cs().pause_request = 0; }
+void clear_texture_request() { cs().texture_request = kTexturesNoRequest; }
 
 void handle_command(int id) {
   switch (id) {

@@ -37,6 +37,9 @@ inline constexpr const char* kDefaultMakerSite = "https://qor.example.org/";
 
 // Clears a pending Stop Motion or Skip request (a playback loop took it).
 void clear_stop_request();
+// Clears a pending Pause or texture on/off request (the movie player took it).
+void clear_pause_request();
+void clear_texture_request();
 
 // Runs the command with the given id (platform::cmd); ids it does not know go
 // to the frame's default behaviour.

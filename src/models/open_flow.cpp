@@ -370,6 +370,50 @@ void close_model_files() {
 
 std::vector<float>& placement_model_array() { return own_state().model.model; }
 
+namespace {
+// The model that was in place when a playback began.
+struct KeptModel {
+  model::ModelState model;
+  bool loaded = false;
+  int triangles = 0;
+  bool kept = false;
+};
+KeptModel& kept_model() {
+  static KeptModel k;
+  return k;
+}
+}  // namespace
+
+void begin_playback_model() {
+  ModelsState& s = ms();
+  KeptModel& k = kept_model();
+  if (k.kept) return;
+  k.model = s.model;
+  k.loaded = s.model_loaded;
+  k.triangles = s.triangle_count;
+  k.kept = true;
+}
+
+void load_playback_model(std::span<const float> array, float size) {
+  ModelsState& s = ms();
+  s.model.model.assign(array.begin(), array.end());
+  s.model.size = size;
+  s.model_loaded = true;
+  s.triangle_count = int(model::record_count(s.model.model));
+  render::attach_model(&s.model);
+}
+
+void end_playback_model() {
+  ModelsState& s = ms();
+  KeptModel& k = kept_model();
+  if (!k.kept) return;
+  s.model = std::move(k.model);
+  s.model_loaded = k.loaded;
+  s.triangle_count = k.triangles;
+  k = KeptModel{};
+  render::attach_model(s.model_loaded ? &s.model : nullptr);
+}
+
 bool model_arrays_exist() { return ms().model_loaded; }
 
 void free_model_arrays() {

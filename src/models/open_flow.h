@@ -54,6 +54,14 @@ void close_model_files();
 // and hides the model while a path is drawn by zeroing the triangle count.
 std::vector<float>& placement_model_array();
 
+// Movie playback: the global model shows the items' models one after another.
+// begin keeps the model in place aside; load puts one item's model array and
+// size into the global model (loaded, drawn by the view); end puts back what
+// was kept. Nothing is read from or written to a model file or store.
+void begin_playback_model();
+void load_playback_model(std::span<const float> array, float size);
+void end_playback_model();
+
 // Whether the global model arrays are allocated.
 bool model_arrays_exist();
 

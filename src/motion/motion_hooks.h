@@ -20,10 +20,10 @@ struct MotionHooks {
   base::Hook<void()> zoom_with_pointer{"motion.zoom_with_pointer"};
   // Movies: the Movie Motion menu (create, edit, delete movies) and the Play
   // Motions menu (open a movie file, show a movie, play frame images), reached
-  // from the Animations menu. Each returns its last item; the Movie Motion menu
-  // gets the open model's path, which it clears.
+  // from the Animations menu. Each returns its last item; both get the main
+  // loop's model name buffer, which they clear when they close the open model.
   base::Hook<int(std::string& name)> movie_motion_menu{"motion.movie_motion_menu"};
-  base::Hook<int()> play_motions_menu{"motion.play_motions_menu"};
+  base::Hook<int(std::string& name)> play_motions_menu{"motion.play_motions_menu"};
 };
 
 // The motions' hooks.

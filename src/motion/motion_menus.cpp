@@ -24,6 +24,7 @@
 #include "platform/messages.h"
 #include "platform/dialogs.h"
 #include "platform/surface.h"
+#include "render/frame_capture.h"
 #include "render/rotate.h"
 #include "render/view_changes.h"
 #include "store/record_store.h"
@@ -258,6 +259,8 @@ bool evaluate_for_overlay(const float* curve, float t, float out[3]) {
 }
 
 bool show_running() { return ms().show_running; }
+
+void set_frame_period_ms(int ms_per_frame) { ms().frame_period_ms = std::max(ms_per_frame, 1); }
 
 int refit_working_path() {
   MotionState& m = ms();
@@ -564,6 +567,8 @@ int show_motion(int first_frame) {
     show_message(kMsgNoMotion);
     return 0;
   }
+  // Frames are saved under a name asked for before the first one; none given: nothing is shown.
+  if (!render::ensure_frame_name()) return 0;
   // A rotation motion turns the model in place about its centre.
   if (!rotation_curve()) move_to_path_start();
   FrameGuard guard;
@@ -598,6 +603,11 @@ int show_motion(int first_frame) {
     render::set_frame_placement(p.model_scale, p.pan_divisor, p.replay, p.saved_z);
     render::scene_redraw(render::kRedrawColour);
     ++drawn;
+    // The frame is read back before anything else can draw.
+    if (render::frame_capture_on()) {
+      const base::Status saved = render::save_shown_frame();
+      if (!saved) render::report_capture_failure(saved);
+    }
     guard.restore_triangles();
     // Sleep to the frame's deadline; a late frame starts the next one at once.
     deadline += period;
@@ -2001,7 +2011,7 @@ int animations_menu(std::string& name) {
     if (item < 0 || item == 4) break;
     if (item == 1) model_motion_menu(name);
     else if (item == 2 && hooks().movie_motion_menu.wired()) hooks().movie_motion_menu(name);
-    else if (item == 3 && hooks().play_motions_menu.wired()) hooks().play_motions_menu();
+    else if (item == 3 && hooks().play_motions_menu.wired()) hooks().play_motions_menu(name);
     else show_message(kMsgFuture);
   }
   return item;

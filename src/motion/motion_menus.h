@@ -138,6 +138,9 @@ bool align_to_path(bool quiet = false);
 // and puts the model back exactly as it was. Frames drawn.
 int show_motion(int first_frame = -1);
 
+// The frame period of Show Motion and movie playback, milliseconds (at least 1).
+void set_frame_period_ms(int ms_per_frame);
+
 // Saves the working motion (new: asks "Motion name"; stored: update mode). The
 // record number, or -1 when nothing was written.
 int save_motion(int update_mode);

@@ -311,6 +311,10 @@ void display_quality_image(const EffectPlane& shadow, const EffectPlane& mirror,
   display_quality_image(own_state(), shadow, mirror, progress);
 }
 
+int accumulate_frames(int n, const std::function<float(int)>& weight, const std::function<bool(int)>& draw) {
+  return accumulate_frames(own_state(), n, weight, draw);
+}
+
 void set_model_colour(const std::array<float, 3>& colour) {
   ViewState& v = own_state();
   v.model_colour = colour;

@@ -120,6 +120,7 @@ void draw_shadow(const EffectPlane& plane, bool redraw_first);
 void draw_mirror(const EffectPlane& plane, bool redraw_first);
 void display_quality_image(const EffectPlane& shadow, const EffectPlane& mirror,
                            const std::function<void(int)>& progress);
+int accumulate_frames(int n, const std::function<float(int)>& weight, const std::function<bool(int)>& draw);
 // The model colour (0..1) and the slider triple that shadows it (x 255, truncated).
 void set_model_colour(const std::array<float, 3>& colour);
 void set_background_colour(const std::array<float, 3>& colour);

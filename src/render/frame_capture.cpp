@@ -1,8 +1,15 @@
 #include "render/frame_capture.h"
 
+#include <GL/gl.h>
+
 #include "base/paths.h"
 #include "image/image_file.h"
+#include "base/notify.h"
+#include "platform/frame.h"
+#include "platform/model_window.h"
 #include "render/view_state.h"
+#include "ui/file_dialog.h"
+#include "ui/overlay.h"
 
 namespace render {
 namespace {
@@ -42,6 +49,20 @@ base::Status end_capture() {
   v.frame_sink.reset();
   v.frame_images = -1;
   return sink ? sink->finish() : base::Status{};
+}
+
+// Reads the model window's framebuffer as red-green-blue rows, bottom-up, padded to 4 bytes.
+bool read_model_window(int width, int height, std::span<uint8_t> out) {
+  if (!platform::model_window_exists() || out.size() < size_t(height) * image::row_stride(width)) return false;
+  glFinish();
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+  glPopClientAttrib();
+  return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace
@@ -134,6 +155,31 @@ base::Status save_frame_image(int area_width, int area_height, const image::Back
     return base::Status::failure(own_state().frame_name, "the frame could not be read back");
   }
   return save_frame_picture(*pic);
+}
+
+base::Status save_shown_frame() {
+  if (own_state().frame_images < 0) return {};
+  return save_frame_image(ui::drawing_width(), ui::drawing_height(), read_model_window);
+}
+
+bool ensure_frame_name() {
+  const ViewState& v = own_state();
+  if (v.frame_images < 0 || !v.frame_name.empty()) return true;
+  std::string chosen;
+  ui::file_dialog(chosen, -ui::kFilePicture);
+  if (chosen.empty()) return false;
+  const std::string name = frame_name_for(chosen);
+  if (name.empty()) {
+    base::message(ui::kMessagePathTooLong);
+    return false;
+  }
+  set_frame_name(name);
+  return true;
+}
+
+void report_capture_failure(const base::Status& why) {
+  platform::set_command_checked(platform::cmd::kViewSaveFrames, frame_capture_on());
+  base::report(base::kMessageOpenFailed, why);
 }
 
 }  // namespace render

@@ -71,4 +71,17 @@ base::Status save_frame_picture(const image::Picture& frame);
 // The same for the model window of a W x H drawing area, read back before anything else runs.
 base::Status save_frame_image(int area_width, int area_height, const image::BackBufferReader& read);
 
+// With capture on and no frame name yet, asks for one with the picture save
+// dialog (message 72 for a name past the path limit). False when capture is on
+// and no name was given: the caller shows nothing rather than lose frames.
+bool ensure_frame_name();
+
+// A capture that stopped on a failure: one message with the reason, and the
+// View menu's "Save Frame Images" unchecked.
+void report_capture_failure(const base::Status& why);
+
+// The same for the frame just drawn into the program's model window (the
+// drawing area's size); call it before any message pumping.
+base::Status save_shown_frame();
+
 }  // namespace render

@@ -1,6 +1,7 @@
 #include "render/view_changes.h"
 
 #include "model/model_state.h"
+#include "platform/model_window.h"
 #include "render/passes.h"
 #include "render/scene_setup.h"
 #include "render/window_size.h"
@@ -57,6 +58,13 @@ void end_frame_placement() {
 void set_light(const std::array<float, 3>& light) { own_state().light = light; }
 void set_shaded_mode(int shaded) { own_state().shaded_mode = shaded; }
 void set_grid(bool on) { own_state().grid_on = on ? 1 : 0; }
+void set_background_visible(int items) { own_state().background_visible = items; }
+void set_background_rotation(float radians) { own_state().background_rotation = radians; }
+void finish_frame_without_model() {
+  ViewState& v = own_state();
+  if (v.draw_mode % 2 != 0) clear_and_draw_background(v);
+  else if (v.draw_mode >= 2) platform::swap_model_window();
+}
 void set_axis_lock(int lock) { own_state().axis_lock = lock; }
 void set_given_axis(const std::array<float, 3>& point, const std::array<float, 3>& direction) {
   own_state().axis_point = point;

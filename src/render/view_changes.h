@@ -61,6 +61,14 @@ void set_axis_lock(int lock);
 void set_given_axis(const std::array<float, 3>& point, const std::array<float, 3>& direction);
 void set_background_only_operation(bool on);
 void set_draw_mode(int mode);
+// Movie playback: the items that share a frame (with more than one only the
+// first item's pass draws the picture; 1 = always) and the picture's turn in
+// radians (kUnset: still).
+void set_background_visible(int items);
+void set_background_rotation(float radians);
+// A frame in which the model is not shown: cleared with the picture drawn when
+// the draw mode is odd, shown when it is 2 or more.
+void finish_frame_without_model();
 // The picture behind the model (std::nullopt: none), and replacing only its
 // pixels (the steps of a fade).
 void set_background_picture(std::optional<BackgroundPicture> picture);
