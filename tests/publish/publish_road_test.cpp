@@ -62,7 +62,9 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   EXPECT_EQ(count_of(r.log, "message 35"), 2u) << r.log;
-  for (const char* f : {"show.pub", "show.sd", "show.htm", "show.bk"}) EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
+  // The page's video: both movies played in list order into one file.
+  for (const char* f : {"show.pub", "show.sd", "show.htm", "show.bk", "show.mp4"})
+    EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
   std::vector<uint8_t> page, bk;
   ASSERT_TRUE(base::read_file(dir + "/show.htm", page));
   EXPECT_NE(std::string(page.begin(), page.end()).find("WIDTH=640 "), std::string::npos);
@@ -77,7 +79,7 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   EXPECT_EQ(published->movies[1].movie.items[0].record[21], 1.0f);
 
   // Review with the movie files gone (and no companion, so no document is opened):
-  // both movies reach the player, which this build does not have yet.
+  // both movies are read from the publish file and played.
   for (const char* f : {"scene.mv", "scene.sd", "show.bk"}) fs::remove(dir + "/" + f);
   b = "<" + choose(5) + choose(8) + "show.pub" + '\0' + choose(1) + choose(9) + choose(7) + ">\r";
   std::ofstream(dir + "/review.txt", std::ios::binary) << b;
@@ -85,7 +87,7 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("message 68"), std::string::npos) << r.log;
-  EXPECT_NE(r.log.find("movie.show_movie"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("movie.show_movie"), std::string::npos) << r.log;
   fs::remove_all(dir);
 }
 
