@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds QOR (Release) and starts it. Without a display it runs offscreen, plays
-# the tour batch file and prints the path of a snapshot of the last screen.
+# the tour batch files and prints the paths of a snapshot of the last screen and
+# of the video exported from the movie the tour made.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -23,4 +24,13 @@ rm -rf "$work" "$snapshot"
 mkdir -p "$work"
 cp samples/car.tri samples/backgrounds/dusk.bmp "$work"/
 (cd "$work" && "$root/build/release/bin/qor" --tour --snapshot "$snapshot" "$@")
+
+# The movie tour: a path for the car over the dusk picture, a movie of two cars
+# on it with the sample music, played; then the movie is exported as a video.
+video="$root/build/release/tour.mp4"
+rm -f "$video"
+cp samples/music.wav "$work"/
+(cd "$work" && "$root/build/release/bin/qor" --play "$root/data/qormovie.txt" --batch-delay 0)
+"$root/build/release/bin/qortool" render "$work/dusk.mv" --entry 1 --out "$video"
 echo "$snapshot"
+echo "$video"

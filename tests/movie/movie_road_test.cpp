@@ -289,3 +289,25 @@ TEST(MovieDelete, ThePickedMovieLeavesBothFiles) {
 }
 
 }  // namespace
+
+// The movie tour that ./run.sh plays: from a folder with the samples it draws a
+// path, makes and saves a movie of two cars with the sample music, and plays it.
+TEST(MovieRoad, TheShippedMovieTourMakesAndPlaysAMovie) {
+  const std::string dir = qortest::temp_folder("movie-tour");
+  const std::string root = std::string(QOR_SOURCE_DIR);
+  fs::copy_file(root + "/samples/car.tri", dir + "/car.tri");
+  fs::copy_file(root + "/samples/backgrounds/dusk.bmp", dir + "/dusk.bmp");
+  fs::copy_file(root + "/samples/music.wav", dir + "/music.wav");
+  const qortest::ProgramRun r =
+      qortest::run_program("qor", {"--play", root + "/data/qormovie.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("message 14"), std::string::npos) << r.log;
+  const movie::Movie m = read_only_movie(dir);
+  EXPECT_EQ(m.name, "tour");
+  ASSERT_EQ(m.items.size(), 2u);
+  EXPECT_EQ(m.items[1].start_frame, 10);
+  ASSERT_EQ(m.sounds.size(), 1u);
+  EXPECT_EQ(m.sounds[0], (movie::Sound{"music.wav", 1, 41, true}));
+  fs::remove_all(dir);
+}
