@@ -32,6 +32,7 @@
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
+#include "ui/picker_grid.h"
 #include "ui/pointer_wait.h"
 #include "ui/ui_changes.h"
 #include "ui/value_entry.h"
@@ -804,23 +805,11 @@ int pick_motion(const std::string& title, const std::vector<int>& records) {
              black);
     }
     platform::update_view();
-    int pt[2] = {0, 0};
-    const int r = ui::pointer_wait(platform::MsgTarget::kView, pt, ui::kWaitClick);
-    if (r == ui::kRedraw || r == ui::kAbort) {
-      ui::clear_redraw_request();
-      if (r == ui::kAbort) return -1;
-      continue;
-    }
-    if (core::state().ui.button_code == ui::kRightButton) return -1;
-    if (pt[1] >= 9 && pt[1] <= 16 && pt[0] > W - 100 && pt[0] < W - 64) {
-      page = (page + 1) % pages;
-      continue;
-    }
-    if (pt[1] >= 9 && pt[1] <= 16 && pt[0] > W - 62 && pt[0] < W - 26) return -1;
-    if (pt[0] < 8 || pt[1] < 33) continue;
-    const int col = (pt[0] - 8) / cw, row = (pt[1] - 33) / ch;
-    if (col >= n || row >= n) continue;
-    const int index = page * per_page + row * n + col;
+    const ui::PickerAnswer a = ui::wait_picker_click(W, n, cw, ch);
+    if (a.what == ui::PickerClick::kCancel) return -1;
+    if (a.what == ui::PickerClick::kNextPage) page = (page + 1) % pages;
+    if (a.what != ui::PickerClick::kCell) continue;
+    const int index = page * per_page + a.cell;
     if (index < count) return records[size_t(index)];
   }
 }
