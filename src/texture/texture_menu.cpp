@@ -456,25 +456,43 @@ void wrap_with_surface(int kind, std::span<const float> surface, std::span<const
   put_coordinates(selection, uv);
 }
 
+// The two picks on the model that start a cylindrical or general wrap.
+struct WrapPicks {
+  geometry::SurfacePick first;
+  geometry::Vec3 a{}, b{};
+  float length = 0;  // |b - a|
+};
+
+// Asks for the two picks (no texture file open, or a cancelled pick: false).
+// Two picks at one place give no axis: message, false, nothing is changed.
+bool pick_wrap_ends(WrapPicks& out) {
+  if (!have_current_file()) return false;
+  ts().last_wrap = 0;
+  base::progress("Select 2 points");
+  out.first = pick_on_model();
+  if (out.first.code != geometry::kPicked) return false;
+  base::progress("Select 2 points");
+  const geometry::SurfacePick second = pick_on_model();
+  if (second.code != geometry::kPicked) return false;
+  out.a = out.first.hit.point;
+  out.b = second.hit.point;
+  const geometry::Vec3 ab = out.b - out.a;
+  out.length = std::sqrt(model::dot(ab, ab));
+  if (!(out.length > 1e-6f) || !std::isfinite(out.length)) {
+    base::message(kMessageWrongInput);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int cylindrical_wrap() {
-  if (!have_current_file()) return -1;
-  TextureState& t = ts();
-  t.last_wrap = 0;
-  base::progress("Select 2 points");
-  const geometry::SurfacePick first = pick_on_model();
-  if (first.code != geometry::kPicked) return -1;
-  base::progress("Select 2 points");
-  const geometry::SurfacePick second = pick_on_model();
-  if (second.code != geometry::kPicked) return -1;
-  const geometry::Vec3 pa = first.hit.point, pb = second.hit.point, ab = pb - pa;
-  const float length = std::sqrt(model::dot(ab, ab));
-  // Two picks at one place give no axis: nothing is changed.
-  if (!(length > 1e-6f) || !std::isfinite(length)) {
-    base::message(kMessageWrongInput);
-    return -1;
-  }
+  WrapPicks picks;
+  if (!pick_wrap_ends(picks)) return -1;
+  const geometry::SurfacePick& first = picks.first;
+  const geometry::Vec3 pa = picks.a, pb = picks.b, ab = pb - pa;
+  const float length = picks.length;
   std::array<float, 3> axis = arr(ab * (1.0f / length)), centre = arr(pa);
   std::string text = base::number_text(axis[0]) + base::number_text(axis[1]) + base::number_text(axis[2]);
   ui::value_entry("Cylinder axis (x,y,z)", text, 3, axis, int(text.size()), {});
@@ -506,22 +524,12 @@ int cylindrical_wrap() {
 }
 
 int general_wrap() {
-  if (!have_current_file()) return -1;
   TextureState& t = ts();
-  t.last_wrap = 0;
-  base::progress("Select 2 points");
-  const geometry::SurfacePick first = pick_on_model();
-  if (first.code != geometry::kPicked) return -1;
-  base::progress("Select 2 points");
-  const geometry::SurfacePick second = pick_on_model();
-  if (second.code != geometry::kPicked) return -1;
-  const geometry::Vec3 a = first.hit.point, b = second.hit.point, ab = b - a;
-  const float length = std::sqrt(model::dot(ab, ab));
-  // Two picks at one place give no axis: nothing is changed.
-  if (!(length > 1e-6f) || !std::isfinite(length)) {
-    base::message(kMessageWrongInput);
-    return -1;
-  }
+  WrapPicks picks;
+  if (!pick_wrap_ends(picks)) return -1;
+  const geometry::SurfacePick& first = picks.first;
+  const geometry::Vec3 a = picks.a, b = picks.b, ab = b - a;
+  const float length = picks.length;
   const geometry::Vec3 mid = (a + b) * 0.5f, d = ab * (1.0f / length);
   const model::ModelState& m = core::state().models.model;
   model::Connectivity conn;
