@@ -10,34 +10,13 @@
 
 #include "base/le_io.h"
 #include "movie/movie_file.h"
+#include "support/bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes laid out by hand: floats, ints, 16-bit values and raw text.
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& f(std::initializer_list<float> v) {
-    for (float x : v) { uint8_t w[4]; base::store_f32(w, x); b.insert(b.end(), w, w + 4); }
-    return *this;
-  }
-  Bytes& i(std::initializer_list<int32_t> v) {
-    for (int32_t x : v) { uint8_t w[4]; base::store_i32(w, x); b.insert(b.end(), w, w + 4); }
-    return *this;
-  }
-  Bytes& h(std::initializer_list<uint16_t> v) {
-    for (uint16_t x : v) { b.push_back(uint8_t(x)); b.push_back(uint8_t(x >> 8)); }
-    return *this;
-  }
-  Bytes& text(const std::string& s, size_t size) {
-    std::vector<uint8_t> t(size, 0);
-    std::memcpy(t.data(), s.data(), std::min(s.size(), size));
-    b.insert(b.end(), t.begin(), t.end());
-    return *this;
-  }
-  Bytes& raw(const std::vector<uint8_t>& v) { b.insert(b.end(), v.begin(), v.end()); return *this; }
-};
+using qortest::Bytes;
 
 std::vector<float> one_triangle_model() {
   std::vector<float> m{1, 0, 1, 0};

@@ -18,37 +18,13 @@
 #include "publish/publish_hooks.h"
 #include "publish/publish_menu.h"
 #include "publish/web_page.h"
+#include "support/bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes laid out by hand: floats, ints, 16-bit values and raw text.
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& f(std::initializer_list<float> v) {
-    for (float x : v) { uint8_t w[4]; base::store_f32(w, x); b.insert(b.end(), w, w + 4); }
-    return *this;
-  }
-  Bytes& fs(const std::vector<float>& v) {
-    for (float x : v) f({x});
-    return *this;
-  }
-  Bytes& i(std::initializer_list<int32_t> v) {
-    for (int32_t x : v) { uint8_t w[4]; base::store_i32(w, x); b.insert(b.end(), w, w + 4); }
-    return *this;
-  }
-  Bytes& h(std::initializer_list<uint16_t> v) {
-    for (uint16_t x : v) { b.push_back(uint8_t(x)); b.push_back(uint8_t(x >> 8)); }
-    return *this;
-  }
-  Bytes& text(const std::string& s, size_t size) {
-    std::vector<uint8_t> t(size, 0);
-    std::memcpy(t.data(), s.data(), std::min(s.size(), size));
-    b.insert(b.end(), t.begin(), t.end());
-    return *this;
-  }
-};
+using qortest::Bytes;
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
   std::vector<uint8_t> out;
