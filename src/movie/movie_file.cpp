@@ -61,7 +61,9 @@ size_t whole_polygon_words(std::span<const float> list, size_t room) {
   size_t i = 0;
   while (i < list.size()) {
     const float c = list[i];
-    if (!(c > 0) || !is_whole(c)) break;
+    // The count is compared as a float first: a damaged count may be far
+    // beyond any size_t.
+    if (!(c > 0) || !is_whole(c) || double(c) > double(list.size() - i - 1)) break;
     const size_t end = i + 1 + size_t(c);
     if (end > list.size() || end + 1 > room) break;
     i = end;

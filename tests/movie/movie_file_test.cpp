@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 #include "base/le_io.h"
@@ -397,6 +398,19 @@ TEST(MovieFile, DamagedSideDataIsRefused) {
   std::vector<uint8_t> bad = side;
   base::store_f32(bad.data() + bad.size() - 8 * 4, 50);
   EXPECT_FALSE(movie::parse_movie(entry, std::span<const uint8_t>(bad)));
+}
+
+// A polygon list whose first count is not a usable whole number is written as
+// an empty list, however far out of range the count is.
+TEST(MovieFile, DamagedPolygonCountsWriteAnEmptyList) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (float count : {1.7e35f, inf, nan, 2.5f, -3.0f, 0.0f, 7.0f}) {
+    movie::Movie m = two_item_movie();
+    for (movie::Item& it : m.items) it.first_polygons = {count, 1, 2, 3, -1};
+    base::Result<movie::Movie> r = movie::parse_movie(movie::movie_entry_bytes(m), std::nullopt);
+    ASSERT_TRUE(r) << count << ": " << r.status().to_text();
+    EXPECT_EQ(r->items[1].first_polygons, std::vector<float>{-1}) << count;
+  }
 }
 
 TEST(MovieFile, EntryWalkStopsAtDamage) {
