@@ -61,33 +61,8 @@ bool any_textures(const movie::Movie& m) {
 
 bool stop_requested() { return core::state().commands.stop_request == 1; }
 
-// Shows a list entry: the drawing area cleared, "Publish Motions", a frame and
-// the movie's item table (for information: no boxes, its title centred) naming
-// the movie, its file and its place in the list.
-void show_entry(const Session& s, size_t i) {
-  const ListEntry& e = s.list[i];
-  const std::string file = base::file_name_of(e.movie_file);
-  const std::string place = " (" + file + ", movie " + std::to_string(e.entry) + ") - " + std::to_string(i + 1) +
-                            " of " + std::to_string(s.list.size());
-  ui::EditingTable t;
-  base::Result<movie::MovieFiles> f = movie::open_movie_files(e.movie_file);
-  base::Result<movie::Movie> m = f ? f->read(e.entry) : base::Result<movie::Movie>(f.status());
-  if (m) {
-    t = movie::movie_table(*m, file);
-    t.title = m->name + place;
-  } else {
-    t.title = "(cannot be read)" + place;
-    t.headers = {"Model", "Motion", "Start Frame", "Frame Count", "Model Color"};
-  }
-  t.boxes = false;
-  ui::clear_drawing_area();
-  ui::draw_editing_table(t, 0);
-  platform::Surface& surface = platform::view_surface();
-  const int w = ui::drawing_width(), h = ui::drawing_height();
-  surface.text(kHeadingX, kHeadingY, "Publish Motions", kHeadingPixels, ui::colour_of(ui::kBlack));
-  ui::outline_rect(ui::Dc::kView, {2, 2, w - 3, h - 3});
-  platform::update_view();
-}
+// Shows entry i of the list.
+void show_entry(const Session& s, size_t i) { show_list_entry(s.list[i], i, s.list.size()); }
 
 // Shows a picture as the background; false when it cannot be shown.
 bool show_background(const std::string& picture) {
@@ -301,6 +276,30 @@ void save_list(Session& s, int game) {
 }
 
 }  // namespace
+
+void show_list_entry(const ListEntry& e, size_t index, size_t count) {
+  const std::string file = base::file_name_of(e.movie_file);
+  const std::string place = " (" + file + ", movie " + std::to_string(e.entry) + ") - " + std::to_string(index + 1) +
+                            " of " + std::to_string(count);
+  ui::EditingTable t;
+  base::Result<movie::MovieFiles> f = movie::open_movie_files(e.movie_file);
+  base::Result<movie::Movie> m = f ? f->read(e.entry) : base::Result<movie::Movie>(f.status());
+  if (m) {
+    t = movie::movie_table(*m, file);
+    t.title = m->name + place;
+  } else {
+    t.title = "(cannot be read)" + place;
+    t.headers = {"Model", "Motion", "Start Frame", "Frame Count", "Model Color"};
+  }
+  t.boxes = false;
+  ui::clear_drawing_area();
+  ui::draw_editing_table(t, 0);
+  platform::Surface& surface = platform::view_surface();
+  const int w = ui::drawing_width(), h = ui::drawing_height();
+  surface.text(kHeadingX, kHeadingY, "Publish Motions", kHeadingPixels, ui::colour_of(ui::kBlack));
+  ui::outline_rect(ui::Dc::kView, {2, 2, w - 3, h - 3});
+  platform::update_view();
+}
 
 std::string movie_background(const std::string& source, const std::string& pub) {
   const std::string local = base::to_local_path(source);

@@ -44,6 +44,11 @@ inline constexpr int kMsgDataNotSaved = 7, kMsgMotionDeleted = 20, kMsgLimit = 3
 // The Publish menu; 0.
 int publish_menu(std::string& name);
 
+// Shows entry `index` (0-based) of a publish list of `count`: the drawing area
+// cleared, "Publish Motions" in bold, a frame, and the movie's item table for
+// information (no boxes; its title the movie's name, file, number and place).
+void show_list_entry(const ListEntry& e, size_t index, size_t count);
+
 // Reads a publish file and its side-data file for showing; `wrong_version` is
 // set when the header is not version 2.
 base::Result<PublishFile> load_publish(const std::string& pub, bool* wrong_version = nullptr);
