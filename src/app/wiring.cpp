@@ -280,6 +280,7 @@ void wire_publish() {
   p.pick_movie = [](const movie::MovieFiles& files, const std::string& title) {
     return movie::pick_movie(title, files);
   };
+  p.reset_workspace = &shell::workspace_reset;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "movie/movie_hooks.h"
 #include "movie/movie_menus.h"
+#include "movie/play_menus.h"
 #include "movie/schedule.h"
 #include "platform/dialogs.h"
 #include "platform/surface.h"
@@ -22,6 +23,7 @@
 #include "publish/publish_hooks.h"
 #include "publish/web_page.h"
 #include "render/frame_capture.h"
+#include "render/view_state.h"
 #include "ui/editing_table.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
@@ -414,7 +416,10 @@ int review_publish(const std::string& pub) {
 }
 
 int publish_menu(std::string& name) {
-  (void)name;
+  // A workspace with a light set holds a model's display: emptied; otherwise the movies start from the
+  // default display settings.
+  if (core::state().view.light[0] != render::kUnset) hooks().reset_workspace(name);
+  else movie::apply_default_display_settings();
   background::allocate_depth_polygons();
   Session s;
   for (;;) {

@@ -6,8 +6,12 @@
 
 #include <filesystem>
 
+#include "core/state.h"
 #include "movie/movie_file.h"
+#include "publish/publish_hooks.h"
 #include "publish/publish_menu.h"
+#include "render/view_state.h"
+#include "ui/batch.h"
 #include "support/small_movie.h"
 #include "ui/view_fixture.h"
 
@@ -50,6 +54,32 @@ TEST_F(ListEntryTest, ShowsTheHeadingAFrameAndTheMoviesItemTable) {
   EXPECT_GT(ink(34, 44, 150, 66), 20);
   EXPECT_EQ(ink(34, 74, 150, 88), 0);
   fs::remove_all(dir);
+}
+
+// Entering the Publish menu with a light set empties the workspace (the open
+// model closed); without one the movies start from the default display settings.
+TEST_F(ListEntryTest, EnteringEmptiesTheWorkspaceOrTakesTheDefaultDisplay) {
+  for (const bool light : {true, false}) {
+    SCOPED_TRACE(light);
+    core::reset_state();
+    set_drawing_area();
+    if (light) core::writable_state().view.light = {5, 6, 7};
+    int resets = 0;
+    publish::hooks().reset_workspace = [&resets](std::string& name) {
+      ++resets;
+      name.clear();
+    };
+    ui::batch_load_playback(std::string("< 0 0 ") + char(publish::kItemLeave) + " >\r", 0);
+    std::string name = "car.tri";
+    EXPECT_EQ(publish::publish_menu(name), 0);
+    EXPECT_EQ(resets, light ? 1 : 0);
+    EXPECT_EQ(name, light ? "" : "car.tri");
+    if (!light) {
+      EXPECT_EQ(core::state().view.light, (std::array<float, 3>{0, 0, 1000}));
+    }
+  }
+  publish::hooks() = publish::PublishHooks{};
+  core::reset_state();
 }
 
 }  // namespace
