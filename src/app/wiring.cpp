@@ -276,7 +276,11 @@ void wire_publish() {
     const std::string& folder = core::state().shell.program_folder;
     return platform::start_program(shell::launcher_path(folder, publish::kExecLauncher), {argument}, folder);
   };
-  p.pick_movie = &publish::pick_movie_by_number;
+  // The movie record picker of Edit MV files, with the caller's title.
+  p.pick_movie = [](const movie::MovieFiles& files, const std::string& title) {
+    return movie::pick_movie(title, files);
+  };
+  p.reset_workspace = &shell::workspace_reset;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Work of other parts of the program that the publish menu calls, filled in by
-// the application's wiring: opening a document through the launcher and
-// choosing a movie of a movie file.
+// the application's wiring: opening a document through the launcher, choosing
+// a movie of a movie file and emptying the workspace.
 #pragma once
 
 #include <string>
@@ -18,6 +18,9 @@ struct PublishHooks {
   // Lets the user choose a movie of an open movie file under `title`: its number
   // (1-based), or -1 when none was chosen.
   base::Hook<int(const movie::MovieFiles& files, const std::string& title)> pick_movie{"publish.pick_movie", -1};
+  // Back to an empty workspace (the open model closed, `name` emptied) before
+  // the movies are shown over their pictures.
+  base::Hook<void(std::string& name)> reset_workspace{"publish.reset_workspace"};
 };
 
 // The publish menu's hooks.

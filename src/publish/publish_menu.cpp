@@ -1,8 +1,10 @@
 #include "publish/publish_menu.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <span>
 
 #include "background/background.h"
@@ -12,17 +14,24 @@
 #include "base/paths.h"
 #include "core/state.h"
 #include "movie/movie_hooks.h"
+#include "movie/movie_menus.h"
+#include "movie/play_menus.h"
+#include "movie/schedule.h"
 #include "platform/dialogs.h"
+#include "platform/surface.h"
 #include "publish/companion.h"
 #include "publish/publish_hooks.h"
 #include "publish/web_page.h"
 #include "render/frame_capture.h"
+#include "render/view_state.h"
+#include "ui/editing_table.h"
 #include "ui/file_dialog.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
 #include "ui/value_entry.h"
+#include "video/video_writer.h"
 
 namespace publish {
 namespace {
@@ -31,8 +40,8 @@ namespace fs = std::filesystem;
 
 // "File open failed...": a publish file, page or companion that cannot be written.
 constexpr int kMsgWriteFailed = base::kMessageOpenFailed;
-// Status text in the band at the bottom of the drawing area.
-constexpr int kStatusBand = 11;
+// "Publish Motions" over a shown list entry: its place and bold text height, pixels.
+constexpr int kHeadingX = 20, kHeadingY = 10, kHeadingPixels = 14;
 
 // What the menu works with while it runs.
 struct Session {
@@ -54,17 +63,8 @@ bool any_textures(const movie::Movie& m) {
 
 bool stop_requested() { return core::state().commands.stop_request == 1; }
 
-// Shows a list entry: the drawing area cleared, its place in the list and the movie's name.
-void show_entry(const Session& s, size_t i) {
-  ui::clear_drawing_area();
-  const ListEntry& e = s.list[i];
-  std::string name;
-  if (base::Result<movie::MovieFiles> f = movie::open_movie_files(e.movie_file); f)
-    if (base::Result<movie::Movie> m = f->read(e.entry); m) name = m->name;
-  ui::status_text("Publish Motions: " + std::to_string(i + 1) + " of " + std::to_string(s.list.size()) + ": " +
-                      name + " (" + base::file_name_of(e.movie_file) + ", movie " + std::to_string(e.entry) + ")",
-                  kStatusBand);
-}
+// Shows entry i of the list.
+void show_entry(const Session& s, size_t i) { show_list_entry(s.list[i], i, s.list.size()); }
 
 // Shows a picture as the background; false when it cannot be shown.
 bool show_background(const std::string& picture) {
@@ -271,14 +271,37 @@ void save_list(Session& s, int game) {
     base::report(kMsgWriteFailed, c);
     return;
   }
-  std::vector<movie::Movie> movies;
-  if (base::Result<PublishFile> f = load_publish(pub); f)
-    for (PublishedMovie& pm : f->movies) movies.push_back(std::move(pm.movie));
-  export_video(movies, video_file_for(pub));
+  // The video is made from the written publish file, so it shows what a review shows.
+  if (base::Result<PublishFile> f = load_publish(pub); f) export_video(*f, pub, video_file_for(pub));
+  else base::explain(f.status());
   base::progress("Saved " + pub);
 }
 
 }  // namespace
+
+void show_list_entry(const ListEntry& e, size_t index, size_t count) {
+  const std::string file = base::file_name_of(e.movie_file);
+  const std::string place = " (" + file + ", movie " + std::to_string(e.entry) + ") - " + std::to_string(index + 1) +
+                            " of " + std::to_string(count);
+  ui::EditingTable t;
+  base::Result<movie::MovieFiles> f = movie::open_movie_files(e.movie_file);
+  base::Result<movie::Movie> m = f ? f->read(e.entry) : base::Result<movie::Movie>(f.status());
+  if (m) {
+    t = movie::movie_table(*m, file);
+    t.title = m->name + place;
+  } else {
+    t.title = "(cannot be read)" + place;
+    t.headers = {"Model", "Motion", "Start Frame", "Frame Count", "Model Color"};
+  }
+  t.boxes = false;
+  ui::clear_drawing_area();
+  ui::draw_editing_table(t, 0);
+  platform::Surface& surface = platform::view_surface();
+  const int w = ui::drawing_width(), h = ui::drawing_height();
+  surface.text(kHeadingX, kHeadingY, "Publish Motions", kHeadingPixels, ui::colour_of(ui::kBlack));
+  ui::outline_rect(ui::Dc::kView, {2, 2, w - 3, h - 3});
+  platform::update_view();
+}
 
 std::string movie_background(const std::string& source, const std::string& pub) {
   const std::string local = base::to_local_path(source);
@@ -291,18 +314,39 @@ std::string movie_background(const std::string& source, const std::string& pub) 
   return {};
 }
 
-bool export_video(const std::vector<movie::Movie>& movies, const std::string& video) {
+video::SoundTrack video_sound_track(const PublishFile& f, const std::string& pub) {
+  video::SoundTrack track;
+  track.folder = base::folder_of(pub);
+  long long offset = 0;  // video frames of the movies before this one
+  for (const PublishedMovie& pm : f.movies) {
+    const int frames = movie::movie_frame_count(movie::timings(pm.movie));
+    const std::string beside = base::folder_of(base::to_local_path(pm.source));
+    for (const movie::Sound& s : pm.movie.sounds) {
+      // The player plays frames 0 .. frames - 1 of each movie.
+      const int start = std::max(s.start, 0);
+      const int end = std::min(s.end, frames - 1);
+      if (start > end || offset + end > std::numeric_limits<int>::max()) continue;
+      std::string file = video::locate_sound(s.file, beside);
+      if (file.empty()) file = s.file;  // looked for in the publish folder, else the video is silent with the reason
+      track.sounds.push_back({file, int(offset + start), int(offset + end), s.loop});
+    }
+    offset += frames;
+  }
+  return track;
+}
+
+bool export_video(PublishFile& f, const std::string& pub, const std::string& video) {
   // Without the player there is nothing to capture.
-  if (!movie::hooks().show_movie.wired() || movies.empty()) return false;
+  if (!movie::hooks().show_movie.wired() || f.movies.empty()) return false;
   const std::string frame_name = render::frame_name_for(video);
   if (frame_name.empty()) return false;
+  // The sink takes its sound track when capture starts.
+  video::set_capture_sound_track(video_sound_track(f, pub), core::state().motion.frame_period_ms);
   render::start_frame_capture(frame_name);
-  for (const movie::Movie& m : movies) {
-    movie::Movie copy = m;
-    movie::hooks().show_movie(copy, any_textures(copy));
-    if (stop_requested()) break;
-  }
-  if (base::Status s = render::stop_frame_capture(); !s) {
+  play_publish(f, pub);
+  const base::Status s = render::stop_frame_capture();
+  video::clear_capture_sound_track();
+  if (!s) {
     base::explain(s);
     return false;
   }
@@ -371,26 +415,11 @@ int review_publish(const std::string& pub) {
   return play_publish(*f, pub);
 }
 
-int pick_movie_by_number(const movie::MovieFiles& files, const std::string& title) {
-  ui::clear_drawing_area();
-  std::string names = title + ":";
-  for (int k = 1; k <= files.count() && k <= 20; ++k) {
-    base::Result<movie::Movie> m = files.read(k);
-    names += " " + std::to_string(k) + " " + (m ? m->name : std::string("?"));
-  }
-  ui::status_text(names, kStatusBand);
-  std::string text = "1";
-  for (;;) {
-    float v = 0;
-    ui::value_entry("Movie number", text, 1, std::span<float>(&v, 1), int(text.size()), {});
-    if (std::isfinite(v) && v == std::floor(v) && v >= 1 && v <= float(files.count())) return int(v);
-    if (v == 0) return -1;
-    ui::show_message(base::kMessageWrongInput);
-  }
-}
-
 int publish_menu(std::string& name) {
-  (void)name;
+  // A workspace with a light set holds a model's display: emptied; otherwise the movies start from the
+  // default display settings.
+  if (core::state().view.light[0] != render::kUnset) hooks().reset_workspace(name);
+  else movie::apply_default_display_settings();
   background::allocate_depth_polygons();
   Session s;
   for (;;) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "publish/publish_file.h"
+#include "video/sound_track.h"
 
 namespace publish {
 
@@ -43,6 +44,11 @@ inline constexpr int kMsgDataNotSaved = 7, kMsgMotionDeleted = 20, kMsgLimit = 3
 // The Publish menu; 0.
 int publish_menu(std::string& name);
 
+// Shows entry `index` (0-based) of a publish list of `count`: the drawing area
+// cleared, "Publish Motions" in bold, a frame, and the movie's item table for
+// information (no boxes; its title the movie's name, file, number and place).
+void show_list_entry(const ListEntry& e, size_t index, size_t count);
+
 // Reads a publish file and its side-data file for showing; `wrong_version` is
 // set when the header is not version 2.
 base::Result<PublishFile> load_publish(const std::string& pub, bool* wrong_version = nullptr);
@@ -65,13 +71,16 @@ void open_companion(const std::string& pub);
 // Empty when none exists.
 std::string movie_background(const std::string& source, const std::string& pub);
 
-// Plays the publish list (or publish file) as the web page's video: capture to
-// `video`, every movie through the player, capture stopped. False (nothing
-// written) while no player is built.
-bool export_video(const std::vector<movie::Movie>& movies, const std::string& video);
+// The sound track of a publish file's video: every movie's sounds moved by the
+// frames of the movies before it and cut at its own last frame (the player
+// stops a movie's sound when the movie ends), each sound file looked for beside
+// the movie's source file, then in the publish file's folder.
+video::SoundTrack video_sound_track(const PublishFile& f, const std::string& pub);
 
-// Asks a movie's number (1..count) with the value entry: the simple picker used
-// until the record picker is wired.
-int pick_movie_by_number(const movie::MovieFiles& files, const std::string& title);
+// Plays a publish file as its web page's video: capture to `video` with the
+// movies' sound track, every movie over its background through the player as
+// the review shows it, capture stopped. False (nothing written) while no player
+// is built or when the video could not be made (the reason is shown).
+bool export_video(PublishFile& f, const std::string& pub, const std::string& video);
 
 }  // namespace publish

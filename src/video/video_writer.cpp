@@ -287,7 +287,14 @@ base::Status VideoWriter::add(const image::Picture& pic) {
   if (!v.opened) {
     if (base::Status s = v.open(w, h); !s) return s;
   }
-  if (w != v.source_width || h != v.source_height) return v.fail("the frame size changed during the video");
+  if (w != v.source_width || h != v.source_height) {
+    // The window was fitted to another picture: this frame is scaled to the video's size.
+    v.scaler = sws_getCachedContext(v.scaler, w, h, AV_PIX_FMT_BGR24, v.width, v.height, AV_PIX_FMT_YUV420P,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!v.scaler) return v.fail("no colour conversion for a frame of " + std::to_string(w) + " x " + std::to_string(h));
+    v.source_width = w;
+    v.source_height = h;
+  }
   int r = av_frame_make_writable(v.frame);
   if (r < 0) return v.fail("out of memory", r);
   // Rows are bottom-up: start at the last row and step backwards.

@@ -10,6 +10,7 @@
 
 #include "base/le_io.h"
 #include "base/notify.h"
+#include "base/paths.h"
 #include "base/safe_write.h"
 #include "movie/movie_file.h"
 #include "movie/movie_hooks.h"
@@ -396,6 +397,29 @@ TEST_F(PublishTest, TwoMoviesPublishedAndReviewedFromThePublishFileAlone) {
   // The side-data file has exactly one entry per movie.
   const std::vector<uint8_t> sd = file_bytes(dir_ + "/show.sd");
   EXPECT_EQ(movie::walk_side_entries(sd).ranges.size(), 2u);
+}
+
+// The video of a publish file plays its movies one after another, so each
+// movie's sounds move to where it starts and end with it; a sound that starts
+// after its movie's last frame is dropped. Sound files are looked for beside
+// the movie's source file; one not found there is left to the publish folder.
+TEST_F(PublishTest, TheVideoSoundTrackFollowsTheMoviesOneAfterAnother) {
+  fs::create_directories(dir_ + "/src");
+  std::ofstream(dir_ + "/src/a.wav") << "x";
+  publish::PublishFile f;
+  publish::PublishedMovie one{dir_ + "/src/scene.mv", one_item_movie(), {0}};   // frames 0 .. 9
+  one.movie.sounds = {{"a.wav", 3, 100, true}, {"late.wav", 10, 12, true}};
+  publish::PublishedMovie two{"C:\\old\\scene.mv", one_item_movie(), {0}};
+  two.movie.items[0].start_frame = 3;  // frames 0 .. 11
+  two.movie.sounds = {{"b.wav", -5, 4, false}, {"a.wav", 6, 2000000000, true}};
+  f.movies = {one, two, one};
+  const std::string pub = dir_ + "/pub/show.pub";
+  const video::SoundTrack t = publish::video_sound_track(f, pub);
+  EXPECT_EQ(t.folder, base::folder_of(pub));
+  const std::string a = dir_ + "/src/a.wav";
+  const std::vector<movie::Sound> want = {
+      {a, 3, 9, true}, {"b.wav", 10, 14, false}, {"a.wav", 16, 21, true}, {a, 25, 31, true}};
+  EXPECT_EQ(t.sounds, want);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The publish road as a user plays it through qor: open a movie file over its
-// background, add its two movies, save them as a publish file with its page;
+// background, pick its two movies with the movie record picker, save them as a
+// publish file with its page and its video (with the movies' music);
 // then, with the movie files gone, review the publish file from itself alone.
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <filesystem>
 #include <fstream>
@@ -20,11 +25,42 @@ namespace fs = std::filesystem;
 
 // A menu choice record: the point and the chosen item's byte.
 std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
+std::string click(int x, int y, int button = 1) {
+  return " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
+}
+
+// Clicks on the movie record picker of a file with two to four movies (a 2 x 2
+// grid from (8, 33) over the drawing area, about 900 pixels wide headless):
+// the first and the second movie.
+const std::string kPickFirst = click(60, 80), kPickSecond = click(600, 80);
 
 size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
   return n;
+}
+
+// What a video file holds: its video frames and whether it has an audio stream.
+struct VideoInfo {
+  int video_frames = 0;
+  bool audio = false;
+};
+
+VideoInfo inspect(const std::string& path) {
+  VideoInfo v;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return v;
+  avformat_find_stream_info(fmt, nullptr);
+  const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  v.audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  AVPacket* pkt = av_packet_alloc();
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == si) ++v.video_frames;
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&fmt);
+  return v;
 }
 
 movie::Movie small_movie(const std::string& name, float colour) {
@@ -49,12 +85,17 @@ movie::Movie small_movie(const std::string& name, float colour) {
 TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   const std::string dir = qortest::temp_folder("publish-road");
   fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/backgrounds/dusk.bmp", dir + "/scene.bmp");
-  ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("red", 1)));
+  fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/music.wav", dir + "/music.wav");
+  movie::Movie red = small_movie("red", 1);
+  red.sounds.push_back({"music.wav", 1, 100, true});
+  ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", red));
   ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("blue", 0)));
 
-  // Publish: Open MV File, Add movie 1, Insert movie 2 before it, save as general file "show" 640 wide, leave, exit.
+  // Publish: Open MV File, Add (the picker cancelled with a right click), Add movie 1,
+  // Insert movie 2 before it, save as general file "show" 640 wide, leave, exit.
   std::string b = "<" + choose(5) + choose(1) + "scene.mv" + '\0';
-  b += choose(2) + "1\r" + choose(3) + "2\r" + choose(1);
+  b += choose(2) + click(0, 0, 2);
+  b += choose(2) + kPickFirst + choose(3) + kPickSecond + choose(1);
   b += choose(6) + "show" + '\0' + "640\r";
   b += choose(9) + choose(7) + ">\r";
   std::ofstream(dir + "/publish.txt", std::ios::binary) << b;
@@ -65,6 +106,10 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   // The page's video: both movies played in list order into one file.
   for (const char* f : {"show.pub", "show.sd", "show.htm", "show.bk", "show.mp4"})
     EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
+  // Both movies (5 frames each) in one video, with the red movie's music as its sound track.
+  const VideoInfo video = inspect(dir + "/show.mp4");
+  EXPECT_EQ(video.video_frames, 10);
+  EXPECT_TRUE(video.audio) << r.log;
   std::vector<uint8_t> page, bk;
   ASSERT_TRUE(base::read_file(dir + "/show.htm", page));
   EXPECT_NE(std::string(page.begin(), page.end()).find("WIDTH=640 "), std::string::npos);
@@ -100,8 +145,8 @@ TEST(PublishRoad, AFullListRefusesMoreAndDeleteRemovesTheShownEntry) {
   fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/backgrounds/dusk.bmp", dir + "/scene.bmp");
   ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("red", 1)));
   ASSERT_TRUE(movie::save_movie(dir + "/scene.mv", small_movie("blue", 0.5f)));
-  std::string b = "<" + choose(5) + choose(1) + "scene.mv" + '\0' + choose(2) + "2\r";
-  for (int k = 0; k < 99; ++k) b += choose(2) + "1\r";
+  std::string b = "<" + choose(5) + choose(1) + "scene.mv" + '\0' + choose(2) + kPickSecond;
+  for (int k = 0; k < 99; ++k) b += choose(2) + kPickFirst;
   b += choose(2) + choose(3);                // refused: the list is full
   b += choose(5) + choose(1) + choose(3);    // delete the first entry (movie 2), leave
   b += choose(6) + "big" + '\0' + "640\r" + choose(9) + choose(7) + ">\r";

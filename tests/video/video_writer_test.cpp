@@ -138,6 +138,24 @@ TEST(VideoExport, CapturedFramesDecodeToTheMovie) {
   render::set_frame_sink_factory({});
 }
 
+// A window fitted to another picture mid-capture gives frames of another size:
+// they are scaled to the video's size and the video goes on.
+TEST(VideoExport, FramesOfAnotherSizeAreScaledIntoTheVideo) {
+  core::reset_state();
+  const fs::path dir = fresh_folder("resize");
+  video::install_video_capture(90);
+  render::start_frame_capture(render::frame_name_for((dir / "clip.mp4").string()));
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(render::save_frame_picture(frame_picture(66, 50, k)).ok());
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(render::save_frame_picture(frame_picture(131, 97, k)).ok());
+  ASSERT_TRUE(render::stop_frame_capture().ok());
+  const Decoded d = decode((dir / "clip.mp4").string());
+  EXPECT_EQ(d.frames, 8);
+  EXPECT_EQ(d.width, 66);
+  EXPECT_EQ(d.height, 50);
+  fs::remove_all(dir);
+  render::set_frame_sink_factory({});
+}
+
 // A video that cannot be created stops capture with its reason; nothing is left behind.
 TEST(VideoExport, UnwritableVideoStopsCapture) {
   core::reset_state();
