@@ -171,6 +171,7 @@ void batch_load_playback(std::string bytes, int delay_ms) {
   s.position = start == std::string::npos ? s.buffer.size() + 1 : start + 1;
   s.delay_ms = delay_ms < 0 ? 0 : delay_ms;
   s.playback_stopped = false;
+  s.points = 0;
 }
 
 bool batch_playing() { return batch().mode == kBatchPlay; }
