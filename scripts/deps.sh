@@ -25,4 +25,6 @@ QOR_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 # file: CPack's Debian dependency scan, which the install test runs.
 # chromium: the published web page is loaded and screenshot headless.
-QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file chromium)
+# view3dscene: its tovrmlx3d is the converter the import benchmark compares against.
+QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file chromium
+  view3dscene)

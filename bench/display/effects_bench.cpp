@@ -5,56 +5,27 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/state.h"
 #include "model/model_record.h"
 #include "model/model_state.h"
-#include "platform/app.h"
 #include "platform/gl/accum.h"
-#include "platform/model_window.h"
-#include "platform/surface.h"
 #include "render/effects.h"
 #include "render/passes.h"
 #include "render/scene_setup.h"
+#include "support/model_window.h"
 
 namespace {
 
-constexpr int kWidth = 1004;  // drawing area; the model window is 1000 x 700
-constexpr int kHeight = 704;
 constexpr int kStacks = 130;  // 2 x 130 x 250 = 65,000 triangles
 constexpr int kSlices = 250;
 
-// A unit sphere as separate triangles with per-corner unit normals, in the global model layout.
-model::ModelState sphere() {
-  model::ModelState m;
-  m.model = {0, 0, float(2 * kStacks * kSlices), 1};
-  const double pi = 3.14159265358979;
-  auto corner = [&](int stack, int slice) {
-    const double t = pi * stack / kStacks, p = 2 * pi * slice / kSlices;
-    return std::array<float, 3>{float(std::sin(t) * std::cos(p)), float(std::cos(t)),
-                                float(std::sin(t) * std::sin(p))};
-  };
-  auto add = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c) {
-    for (const auto& p : {a, b, c}) m.model.insert(m.model.end(), p.begin(), p.end());
-    for (const auto& p : {a, b, c}) m.model.insert(m.model.end(), p.begin(), p.end());
-    m.model.insert(m.model.end(), 6, 0.0f);
-  };
-  for (int i = 0; i < kStacks; ++i) {
-    for (int j = 0; j < kSlices; ++j) {
-      add(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
-      add(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
-    }
-  }
-  m.size = 2;
-  return m;
-}
-
 model::ModelState& the_model() {
-  static model::ModelState m = sphere();
+  static model::ModelState m = [] {
+    model::ModelState s;
+    s.model = bench_support::sphere_model(kStacks, kSlices, false);
+    s.size = 2;
+    return s;
+  }();
   return m;
 }
 
@@ -63,18 +34,9 @@ render::ViewState& scene() {
   static bool ready = false;
   render::ViewState& v = core::writable_state().view;
   if (ready) return v;
-  static int argc = 1;
-  static char name[] = "bench_display";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::create_headless_application(argc, argv);
-  platform::view_surface().resize(kWidth + 130, kHeight);
-  if (!platform::create_model_window(2, 2, kWidth - 4, kHeight - 4)) {
-    std::fprintf(stderr, "no model window\n");
-    std::exit(1);
-  }
-  v.window_width = kWidth;
-  v.window_height = kHeight;
+  bench_support::open_model_window("bench_display");
+  v.window_width = bench_support::kDrawingWidth;
+  v.window_height = bench_support::kDrawingHeight;
   v.model = &the_model();
   v.rotation = model::default_view();
   v.light = {300, 200, 1000};

@@ -8,7 +8,9 @@
 // an ElevationGrid of 181 x 181 heights (64,800 triangles; the first open with
 // connectivity and normal repair included) and of 201 x 201 heights (80,000
 // triangles, refused). They report the child's CPU time (user + system, from
-// wait4) as the iteration time. Targets: 60 ms and 30 ms.
+// wait4) as the iteration time. Targets: 60 ms and 30 ms. The Tovrmlx3d entries
+// time Debian's converter on the same files for comparison (skipped when it is
+// not installed).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -97,9 +99,26 @@ std::string written(const std::string& name, const std::string& text) {
   return p.string();
 }
 
-void BM_ImportGrid64k(benchmark::State& state) {
+// The generated files, written once per run of the benchmark program.
+const std::string& grid64k() {
   static const std::string wrl = written("qor_grid64k_", grid_wrl(180));
-  run_import(state, wrl, 2 * 180 * 180);
+  return wrl;
+}
+const std::string& elevation_grid64k() {
+  static const std::string wrl = written("qor_egrid64k_", elevation_grid_wrl(181));
+  return wrl;
+}
+const std::string& elevation_grid80k() {
+  static const std::string wrl = written("qor_egrid80k_", elevation_grid_wrl(201));
+  return wrl;
+}
+const std::string& ai0() {
+  static const std::string wrl = std::string(QOR_TESTDATA_DIR) + "/vrml/ai0.wrl";
+  return wrl;
+}
+
+void BM_ImportGrid64k(benchmark::State& state) {
+  run_import(state, grid64k(), 2 * 180 * 180);
 }
 BENCHMARK(BM_ImportGrid64k)->Unit(benchmark::kMillisecond);
 
@@ -116,68 +135,94 @@ void BM_ImportSoup21k(benchmark::State& state) {
 BENCHMARK(BM_ImportSoup21k)->Unit(benchmark::kMillisecond);
 
 void BM_ImportAi0(benchmark::State& state) {
-  run_import(state, std::string(QOR_TESTDATA_DIR) + "/vrml/ai0.wrl", 3122);
+  run_import(state, ai0(), 3122);
 }
 BENCHMARK(BM_ImportAi0)->Unit(benchmark::kMillisecond);
 
-// Runs qortool import on wrl (output in a folder of its own) and times its CPU use.
-// expect_ok: whether the tool must succeed.
-void run_tool(benchmark::State& state, const std::string& wrl, bool expect_ok) {
-  const fs::path dir = fs::temp_directory_path() / ("qor_tool_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string exe = std::string(QOR_BIN_DIR) + "/qortool";
+// Runs argv[0] with argv (standard output and error thrown away) once per
+// iteration and reports its CPU time (user + system, from wait4). before() runs
+// ahead of each run; want_exit is the exit code the program must give.
+template <typename Before>
+void run_timed(benchmark::State& state, std::vector<std::string> args, int want_exit, Before before) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   for (auto _ : state) {
-    fs::remove(dir / (fs::path(wrl).stem().string() + ".tri"));
-    fs::remove(dir / (fs::path(wrl).stem().string() + ".gea"));
-    fs::remove(dir / (fs::path(wrl).stem().string() + ".geb"));
-    std::vector<std::string> args{exe, "import", wrl, "--out", dir.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    before();
     const pid_t pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      execv(exe.c_str(), argv.data());
+      execv(argv[0], argv.data());
       _exit(127);
     }
     int status = 0;
     struct rusage ru {};
     if (pid < 0 || wait4(pid, &status, 0, &ru) != pid) {
-      state.SkipWithError("qortool did not run");
+      state.SkipWithError("the program did not run");
       break;
     }
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 1;
-    if (expect_ok ? !ok : !refused) {
-      state.SkipWithError("unexpected qortool result");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != want_exit) {
+      state.SkipWithError(("unexpected exit from " + args[0]).c_str());
       break;
     }
     const double cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                        double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
     state.SetIterationTime(cpu);
   }
+}
+
+// Runs qortool import on wrl (output in a folder of its own) and times its CPU use.
+// expect_ok: whether the tool must succeed (else it must refuse with exit code 1).
+void run_tool(benchmark::State& state, const std::string& wrl, bool expect_ok) {
+  const fs::path dir = fs::temp_directory_path() / ("qor_tool_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string exe = std::string(QOR_BIN_DIR) + "/qortool";
+  const std::string stem = fs::path(wrl).stem().string();
+  run_timed(state, {exe, "import", wrl, "--out", dir.string()}, expect_ok ? 0 : 1, [&] {
+    for (const char* ext : {".tri", ".gea", ".geb"}) fs::remove(dir / (stem + ext));
+  });
   fs::remove_all(dir);
 }
 
+// Debian's tovrmlx3d (package view3dscene) reading and writing the same file, for
+// comparison: it parses the whole scene and writes it out again as classic VRML,
+// without tessellating or the first open.
+constexpr const char* kTovrmlx3d = "/usr/bin/tovrmlx3d";
+
+void run_tovrmlx3d(benchmark::State& state, const std::string& wrl) {
+  if (::access(kTovrmlx3d, X_OK) != 0) {
+    state.SkipWithError("tovrmlx3d is not installed (package view3dscene, scripts/deps.sh)");
+    return;
+  }
+  run_timed(state, {kTovrmlx3d, wrl}, 0, [] {});
+}
+
 void BM_ToolImportElevationGrid64k(benchmark::State& state) {
-  static const std::string wrl = written("qor_egrid64k_", elevation_grid_wrl(181));
-  run_tool(state, wrl, true);
+  run_tool(state, elevation_grid64k(), true);
 }
 BENCHMARK(BM_ToolImportElevationGrid64k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ToolRefuseElevationGrid80k(benchmark::State& state) {
-  static const std::string wrl = written("qor_egrid80k_", elevation_grid_wrl(201));
-  run_tool(state, wrl, false);
+  run_tool(state, elevation_grid80k(), false);
 }
 BENCHMARK(BM_ToolRefuseElevationGrid80k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ImportElevationGrid64k(benchmark::State& state) {
-  static const std::string wrl = written("qor_egrid64k_", elevation_grid_wrl(181));
-  run_import(state, wrl, 2 * 180 * 180);
+  run_import(state, elevation_grid64k(), 2 * 180 * 180);
 }
 BENCHMARK(BM_ImportElevationGrid64k)->Unit(benchmark::kMillisecond);
+
+void BM_ToolImport(benchmark::State& state, const std::string& (*wrl)()) { run_tool(state, wrl(), true); }
+BENCHMARK_CAPTURE(BM_ToolImport, Grid64k, &grid64k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ToolImport, Ai0, &ai0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Tovrmlx3d(benchmark::State& state, const std::string& (*wrl)()) { run_tovrmlx3d(state, wrl()); }
+BENCHMARK_CAPTURE(BM_Tovrmlx3d, Grid64k, &grid64k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tovrmlx3d, ElevationGrid64k, &elevation_grid64k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tovrmlx3d, ElevationGrid80k, &elevation_grid80k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tovrmlx3d, Ai0, &ai0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

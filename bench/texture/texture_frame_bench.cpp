@@ -5,73 +5,36 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/state.h"
 #include "model/model_state.h"
-#include "platform/app.h"
 #include "platform/model_window.h"
-#include "platform/surface.h"
 #include "render/passes.h"
 #include "render/render_hooks.h"
 #include "render/scene_setup.h"
+#include "support/model_window.h"
 #include "texture/textures.h"
 
 namespace {
 
-constexpr int kWidth = 1004;  // drawing area; the model window is 1000 x 700
-constexpr int kHeight = 704;
 constexpr int kStacks = 130;  // 2 x 130 x 250 = 65,000 triangles
 constexpr int kSlices = 250;
 constexpr int kSlots = 10;
 constexpr int kClipped = 2000;
 
-// A unit sphere as separate triangles with per-corner normals and sphere texture coordinates.
-std::vector<float> sphere() {
-  std::vector<float> m{0, 0, float(2 * kStacks * kSlices), 1};
-  const double pi = 3.14159265358979;
-  auto corner = [&](int stack, int slice) {
-    const double t = pi * stack / kStacks, p = 2 * pi * slice / kSlices;
-    return std::array<float, 5>{float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p)),
-                                float(slice) / kSlices, float(stack) / kStacks};
-  };
-  auto add = [&](std::array<float, 5> a, std::array<float, 5> b, std::array<float, 5> c) {
-    for (const auto& p : {a, b, c}) m.insert(m.end(), p.begin(), p.begin() + 3);
-    for (const auto& p : {a, b, c}) m.insert(m.end(), p.begin(), p.begin() + 3);
-    for (const auto& p : {a, b, c}) m.insert(m.end(), p.begin() + 3, p.end());
-  };
-  for (int i = 0; i < kStacks; ++i)
-    for (int j = 0; j < kSlices; ++j) {
-      add(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
-      add(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
-    }
-  return m;
-}
-
-// Opens the sphere in a model window, draws its untextured first frame and gives
-// it 10 slots: slot 0 the model colour, slots 1-9 bands of the sphere.
+// Opens the sphere (with sphere texture coordinates) in a model window, draws its
+// untextured first frame and gives it 10 slots: slot 0 the model colour, slots 1-9
+// bands of the sphere.
 render::ViewState& scene() {
   static bool ready = false;
   core::State& s = core::writable_state();
   render::ViewState& v = s.view;
   if (ready) return v;
-  static int argc = 1;
-  static char name[] = "bench_texture";
-  static char* argv[] = {name, nullptr};
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  platform::create_headless_application(argc, argv);
-  platform::view_surface().resize(kWidth + 130, kHeight);
-  if (!platform::create_model_window(2, 2, kWidth - 4, kHeight - 4)) {
-    std::fprintf(stderr, "no model window\n");
-    std::exit(1);
-  }
-  s.models.model.model = sphere();
+  bench_support::open_model_window("bench_texture");
+  s.models.model.model = bench_support::sphere_model(kStacks, kSlices, true);
   s.models.model.size = 2;
   s.models.model_loaded = true;
-  v.window_width = kWidth;
-  v.window_height = kHeight;
+  v.window_width = bench_support::kDrawingWidth;
+  v.window_height = bench_support::kDrawingHeight;
   v.model = &s.models.model;
   v.light = {0, 0, 1000};
   render::scene_redraw(v, render::kRedrawColour);

@@ -923,6 +923,19 @@ class Walker {
       if (!fd || !(which >= 0) || which >= double(fd->nodes.size())) return nullptr;
       return fd->nodes[size_t(which)].get();
     }
+    if (f.node->type == "LOD") {
+      // The levels are the same object at falling detail, one shown at a time:
+      // the first, most detailed level is imported ("children" in files written
+      // the newer way). Walking every level would stack all of them in one model.
+      if (f.list > 0) return nullptr;
+      f.list = 1;
+      const Field* fd = f.node->field("level");
+      if (!fd) fd = f.node->field("children");
+      if (!fd) return nullptr;
+      for (const NodePtr& n : fd->nodes)
+        if (n) return n.get();
+      return nullptr;
+    }
     static constexpr const char* kLists[] = {"children", "choice", "level"};
     for (; f.list < 3; ++f.list, f.child = 0) {
       const Field* fd = f.node->field(kLists[f.list]);

@@ -50,6 +50,16 @@ bool parse_size(const std::string& v, int& w, int& h) {
   return number(v.data(), v.data() + x, w) && number(v.data() + x + 1, v.data() + v.size(), h);
 }
 
+// "ID@N": a pull-down command id (1..65535) and a replayed point number from 1.
+bool parse_timed_command(const std::string& v, int& id, long& at) {
+  const size_t sep = v.find('@');
+  if (sep == std::string::npos) return false;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + sep, id);
+  if (ec != std::errc() || p != v.data() + sep || id < 1 || id > 65535) return false;
+  auto [q, ec2] = std::from_chars(v.data() + sep + 1, v.data() + v.size(), at);
+  return ec2 == std::errc() && q == v.data() + v.size() && at >= 1;
+}
+
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
@@ -87,6 +97,13 @@ Options parse_options(const std::vector<std::string>& args) {
       value(v);
       if (!parse_size(v, o.width, o.height))
         o.errors.push_back("--size needs WIDTHxHEIGHT, each 16 to " + std::to_string(kMaxDrawingSize));
+    } else if (a == "--command") {
+      std::string v;
+      value(v);
+      int id = 0;
+      long at = 0;
+      if (!parse_timed_command(v, id, at)) o.errors.push_back("--command needs ID@N: a pull-down command id and a point number from 1");
+      else o.commands.emplace_back(id, at);
     } else if (a == "--progress") {
       o.progress = true;
     } else if (a == "--tour") {
@@ -109,6 +126,7 @@ Options parse_options(const std::vector<std::string>& args) {
   } else if (o.entry > 0) {
     o.errors.push_back("--entry needs a movie: --play MOVIE.mv --entry N");
   }
+  if (!o.commands.empty() && o.play.empty()) o.errors.push_back("--command needs a batch file to play: --play BATCH");
   return o;
 }
 
@@ -138,7 +156,9 @@ std::string batch_problem(const Options& options, const std::string& tour_file, 
 }
 
 const char* usage_text() {
-  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] | --record BATCH] [--snapshot PNG] [--frames NAME] [--tour]\n"
+  return "usage: qor [FILE] [--play BATCH [--batch-delay MS] [--command ID@N]... | --record BATCH] [--snapshot PNG]\n"
+         "           [--frames NAME] [--tour]\n"
+         "  (--command: pull-down command ID chosen as the played batch reaches its N-th point)\n"
          "       qor --play MOVIE.mv [--entry N] [--frames NAME] [--size WxH] [--progress] [--snapshot PNG]\n"
          "  (plays one stored movie and ends; a NAME ending in .mp4 or .webm exports one video)\n";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app.h"
@@ -20,6 +21,8 @@ struct Options {
   int entry = 0;              // --entry N: the movie's entry in its file, from 1 (0: no movie)
   bool progress = false;      // --progress: "frame K of N" on standard output as frames are saved
   int width = 0, height = 0;  // --size WxH: the model window's drawing size at start (0: as it comes)
+  // --command ID@N (repeatable): pull-down command ID chosen as the played batch reaches its N-th point.
+  std::vector<std::pair<int, long>> commands;
   std::vector<std::string> errors;
 };
 

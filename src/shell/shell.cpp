@@ -68,6 +68,7 @@ ui::BatchOptions batch_options(const Options& options, const std::string& progra
   } else if (!options.play.empty()) {
     b.start = ui::BatchStart::kPlay;
     b.file = options.play;
+    b.commands = options.commands;
   } else if (!options.record.empty()) {
     b.start = ui::BatchStart::kRecord;
     b.file = options.record;

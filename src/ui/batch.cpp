@@ -15,6 +15,7 @@
 #include "base/safe_write.h"
 #include "core/state.h"
 #include "platform/app.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "ui/file_dialog.h"
 #include "ui/message_catalogue.h"
@@ -42,6 +43,22 @@ BatchState& batch() { return own_batch_state(); }
 void settle_before_replay() {
   pump_until_fitted();
   if (batch().delay_ms > 0) platform::sleep_ms(batch().delay_ms);
+}
+
+// The pull-down commands due before the next replayed point, each once and in
+// order; a command may wait for replayed points itself (Save Screen's menu), and
+// those waits see the commands due at the same point that are still to run.
+void run_timed_commands() {
+  const long next = batch().points + 1;
+  for (size_t i = 0; i < batch().commands.size(); ++i) {
+    BatchState::TimedCommand& c = batch().commands[i];
+    if (c.done || c.at_point != next) continue;
+    c.done = true;
+    platform::Message m;
+    m.type = platform::MsgType::kCommand;
+    m.command = c.id;
+    platform::dispatch_message(m);
+  }
 }
 
 // Playback cannot go on: the rest of the session takes input from the user.
@@ -136,6 +153,10 @@ int batch_start(const BatchOptions& options) {
     if (!file.empty()) file = base::change_extension(file, "txt");
   }
   s.mode = kBatchOff;
+  s.commands.clear();
+  s.points = 0;
+  if (mode == kBatchPlay)
+    for (const auto& [id, at] : options.commands) s.commands.push_back({id, at, false});
   if (file.empty() || file.size() > base::kMaxPath) return 1;
   bool opened = mode == kBatchPlay ? open_playback(file, s.delay_ms) : open_recording(mode, file);
   if (!opened) std::fprintf(stderr, "QOR batch: cannot use the batch file %s\n", file.c_str());
@@ -150,6 +171,7 @@ void batch_load_playback(std::string bytes, int delay_ms) {
   s.position = start == std::string::npos ? s.buffer.size() + 1 : start + 1;
   s.delay_ms = delay_ms < 0 ? 0 : delay_ms;
   s.playback_stopped = false;
+  s.points = 0;
 }
 
 bool batch_playing() { return batch().mode == kBatchPlay; }
@@ -157,6 +179,8 @@ bool batch_playing() { return batch().mode == kBatchPlay; }
 bool batch_recording() { return batch().mode == kBatchRecordNew || batch().mode == kBatchRecordAppend; }
 
 int batch_read_point(int point[2], int& button_code) {
+  if (!batch_playing()) return kBatchReadFailed;
+  run_timed_commands();
   if (!batch_playing()) return kBatchReadFailed;
   settle_before_replay();
   const std::string& b = batch().buffer;
@@ -177,6 +201,7 @@ int batch_read_point(int point[2], int& button_code) {
   point[1] = int(y);
   button_code = int(code);
   batch().position = i;
+  ++batch().points;
   return 0;
 }
 

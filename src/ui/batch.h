@@ -12,6 +12,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -44,6 +46,9 @@ struct BatchOptions {
   BatchStart start = BatchStart::kModeFile;
   std::string file;                     // kRecord and kPlay: the batch file, used as given
   int delay_ms = kBatchDefaultDelayMs;  // --batch-delay; 0 replays without pausing
+  // kPlay: pull-down commands (id, point number from 1) chosen as the played
+  // batch reaches that point, as if picked from the frame's menu at that moment.
+  std::vector<std::pair<int, long>> commands;
 };
 
 // Chooses the batch mode and prepares the batch buffer; returns 1 (the start-up stage).

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -13,6 +14,15 @@ struct BatchState {
   std::string file;          // path of the batch file
   int delay_ms = 1000;       // pause before each replayed input, milliseconds
   bool playback_stopped = false;  // a replayed input could not be read; input went live
+  // Pull-down commands chosen during playback (--command ID@N): each runs once,
+  // just before the N-th replayed point is read; points counts the points read so far.
+  struct TimedCommand {
+    int id = 0;
+    long at_point = 0;
+    bool done = false;
+  };
+  std::vector<TimedCommand> commands;
+  long points = 0;
 };
 
 // This subsystem's own part of the global state record, to write; only code

@@ -201,28 +201,36 @@ TEST(VrmlReader, TextLinesAndPointsGiveNothing) {
 
 // A Switch shows only the node whichChoice names (counted from 0, in "choice",
 // or in "children" as newer files write it); none by default or out of range.
-TEST(VrmlReader, SwitchWalksOnlyTheChosenNode) {
+// An LOD gives its first, most detailed level only (in "level", or in "children"
+// as newer files write it); the levels after it are the same object again.
+TEST(VrmlReader, SwitchAndLodWalkOnlyWhatIsShown) {
   const std::string a = shape_at("1 0 0"), b = shape_at("2 0 0"), c = shape_at("3 0 0");
   struct Case {
-    std::string fields;
+    std::string node;
     std::vector<float> xs;  // x of the shapes read, in order
   };
   const Case cases[] = {
-      {"choice [ " + a + " " + b + " ]", {}},
-      {"whichChoice 0 choice [ " + a + " " + b + " ]", {1}},
-      {"whichChoice 1 choice [ " + a + " " + b + " ]", {2}},
-      {"whichChoice -1 choice [ " + a + " " + b + " ]", {}},
-      {"whichChoice 2 choice [ " + a + " " + b + " ]", {}},
-      {"whichChoice 1 children [ " + a + " " + b + " ]", {2}},
-      {"whichChoice 0 choice [ Group { children [ " + a + " " + b + " ] } " + c + " ]", {1, 2}},
-      {"whichChoice 1 choice [ " + a + " Switch { whichChoice 0 choice [ " + c + " ] } ]", {3}},
+      {"Switch { choice [ " + a + " " + b + " ] }", {}},
+      {"Switch { whichChoice 0 choice [ " + a + " " + b + " ] }", {1}},
+      {"Switch { whichChoice 1 choice [ " + a + " " + b + " ] }", {2}},
+      {"Switch { whichChoice -1 choice [ " + a + " " + b + " ] }", {}},
+      {"Switch { whichChoice 2 choice [ " + a + " " + b + " ] }", {}},
+      {"Switch { whichChoice 1 children [ " + a + " " + b + " ] }", {2}},
+      {"Switch { whichChoice 0 choice [ Group { children [ " + a + " " + b + " ] } " + c + " ] }", {1, 2}},
+      {"Switch { whichChoice 1 choice [ " + a + " Switch { whichChoice 0 choice [ " + c + " ] } ] }", {3}},
+      {"LOD { range [ 10 ] level [ " + a + " " + b + " ] }", {1}},
+      {"LOD { level [ Group { children [ " + a + " " + b + " ] } " + c + " ] }", {1, 2}},
+      {"LOD { children [ " + b + " " + a + " ] }", {2}},
+      {"LOD { level [ LOD { level [ " + c + " " + a + " ] } " + b + " ] }", {3}},
+      {"LOD { level [ ] }", {}},
+      {"LOD { range [ 10 20 ] }", {}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.fields);
-    const Captured got = read("#VRML V2.0 utf8\nSwitch { " + k.fields + " } " + shape_at("9 0 0"));
+    SCOPED_TRACE(k.node);
+    const Captured got = read("#VRML V2.0 utf8\n" + k.node + " " + shape_at("9 0 0"));
     ASSERT_EQ(got.points.size(), k.xs.size() + 1);
     for (size_t i = 0; i < k.xs.size(); ++i) EXPECT_FLOAT_EQ(got.points[i][0], k.xs[i]);
-    EXPECT_FLOAT_EQ(got.points.back()[0], 9.0f);  // what follows the Switch is read
+    EXPECT_FLOAT_EQ(got.points.back()[0], 9.0f);  // what follows the node is read
   }
 }
 

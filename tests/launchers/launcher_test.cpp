@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -33,25 +34,17 @@ class LauncherTest : public ::testing::Test {
                                const fs::path& cwd, const std::string& site = "") {
     fs::path record = root_ / "record.txt";
     fs::remove(record);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(3);
-      setenv("PATH", ((root_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
-      setenv("QOR_TEST_RECORD", record.c_str(), 1);
-      if (site.empty()) unsetenv("QOR_MAKER_SITE");
-      else setenv("QOR_MAKER_SITE", site.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
-      std::string exe = std::string(QOR_BIN_DIR) + "/" + launcher;
-      std::vector<char*> argv{exe.data()};
-      std::vector<std::string> copy = args;
-      for (std::string& a : copy) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(exe.c_str(), argv.data());
-      _exit(4);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    qortest::ProgramCall call;
+    call.program = launcher;
+    call.args = args;
+    call.cwd = cwd.string();
+    call.log_path = (root_ / "launcher.log").string();
+    call.set_env = {{"PATH", (root_ / "bin").string() + ":/usr/bin:/bin"},
+                    {"QOR_TEST_RECORD", record.string()},
+                    {"XDG_CONFIG_HOME", root_.string()}};
+    if (site.empty()) call.unset_env = {"QOR_MAKER_SITE"};
+    else call.set_env.emplace_back("QOR_MAKER_SITE", site);
+    exit_code_ = qortest::run_program(call).exit_code;
     std::ifstream in(record);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);) lines.push_back(l);

@@ -3,10 +3,6 @@
 // reason qortool info prints, and nothing written beside the model.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -25,6 +21,7 @@
 #include "platform/frame.h"
 #include "store/record_store.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 #include "ui/file_dialog.h"
 #include "ui/message_catalogue.h"
 
@@ -52,32 +49,16 @@ Folder snapshot(const std::string& dir) {
   return out;
 }
 
-// Runs qortool with the arguments and returns what it wrote to standard error.
+// Runs qortool with the arguments and returns what it wrote to standard error; its
+// log goes to a folder of its own so the model's folder stays as the open left it.
 std::string qortool_stderr(const std::vector<std::string>& args) {
-  // Everything the child needs is made before the fork: the application has threads.
-  std::string exe = std::string(QOR_BIN_DIR) + "/qortool";
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv{exe.data()};
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return out;
+  qortest::ProgramCall call;
+  call.program = "qortool";
+  call.args = args;
+  call.log_path = qortest::temp_folder("models-open-failure-log") + "/qortool.log";
+  call.stdout_to = qortest::ProgramCall::Stdout::kDiscard;
+  call.remove_logs = true;
+  return qortest::run_program(call).log;
 }
 
 class OpenFailure : public ::testing::Test {

@@ -13,10 +13,10 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "platform/qt_frame.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -131,11 +131,13 @@ TEST(ProgramExit, CloseRequestEndsTheProgramWithExitCodeZeroAndASnapshot) {
   const std::string samples = std::string(QOR_SOURCE_DIR) + "/samples";
   std::filesystem::copy_file(samples + "/car.tri", dir + "/car.tri");
   std::filesystem::copy_file(samples + "/backgrounds/dusk.bmp", dir + "/dusk.bmp");
-  std::string cmd = "cd " + dir + " && QT_QPA_PLATFORM=offscreen " + QOR_BIN_DIR + "/qor --tour --snapshot " + png +
-                    " >/dev/null 2>&1";
-  int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  qortest::ProgramCall call;
+  call.program = "qor";
+  call.args = {"--tour", "--snapshot", png};
+  call.cwd = dir;
+  call.stdout_to = qortest::ProgramCall::Stdout::kDiscard;
+  const qortest::ProgramRun r = qortest::run_program(call);
+  EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_TRUE(std::filesystem::exists(png));
 }
 

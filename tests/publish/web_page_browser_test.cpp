@@ -3,8 +3,6 @@
 // has a space in its name; headless Chromium loads the page from disk and its
 // screenshot shows the video's first frame at the page's size.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "image/picture.h"
 #include "publish/web_page.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 #include "video/video_writer.h"
 
 namespace {
@@ -34,21 +33,13 @@ std::string find_chromium() {
 
 // Runs a program with an argument vector (no shell), ended after 120 s; its exit code or -1.
 int run(const std::string& exe, std::vector<std::string> args, const std::string& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(120);
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  qortest::ProgramCall call;
+  call.program = exe;
+  call.args = std::move(args);
+  call.log_path = log;
+  call.stdout_to = qortest::ProgramCall::Stdout::kIntoLog;
+  call.timeout_s = 120;
+  return qortest::run_program(call).exit_code;
 }
 
 // A file address for a local path, every name part URL-encoded.

@@ -14,8 +14,10 @@
 #include "platform/gl/model_window.h"
 #include "platform/model_window.h"
 #include "platform/surface.h"
+#include "render/render_hooks.h"
 #include "render/view_state.h"
 #include "support/headless.h"
+#include "support/restore.h"
 
 namespace render_test {
 
@@ -85,7 +87,8 @@ inline void set_up_model_window(int width, int height, int strip) {
   v.last_height = height;
 }
 
-// A fresh view state and a model window (see set_up_model_window).
+// A fresh view state and a model window (see set_up_model_window); the render
+// hooks a test fills in are put back afterwards (they may hold the test's locals).
 class RenderTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 204;  // drawing area W x H; the model window is 200 x 150
@@ -99,6 +102,8 @@ class RenderTest : public ::testing::Test {
   }
 
   static render::ViewState& v() { return core::writable_state().view; }
+
+  qortest::Restore<render::RenderHooks> keep_hooks_{render::hooks()};
 
   // Opens `m` as the model, lit from the viewer's side, identity view.
   void open(model::ModelState& m) {

@@ -1,10 +1,6 @@
 // The built qor as a user runs it: headless, driven by batch files, judged by
 // its exit code, its log and the snapshot it leaves.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <QColor>
 #include <QImage>
@@ -25,6 +21,7 @@
 #include "shell/main_loop.h"
 #include "shell/shell.h"
 #include "support/headless.h"
+#include "support/run_program.h"
 #include "ui/batch.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
@@ -35,37 +32,11 @@ namespace fs = std::filesystem;
 
 const std::string kBaseline = std::string(QOR_SOURCE_DIR) + "/tests/shell/data/main_menu.png";
 
-struct QorRun {
-  int exit_code = -1;
-  std::string log;  // standard error
-};
+using QorRun = qortest::ProgramRun;
 
-// Runs bin/qor with args (no shell) offscreen, from folder `cwd`.
+// Runs bin/qor with args (no shell) offscreen, from folder `cwd`; its standard error in cwd/qor.log.
 QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
-  std::string log_path = cwd + "/qor.log";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A run that hangs is ended (SIGALRM survives exec) rather than stalling the suite.
-    alarm(300);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    int fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    std::string exe = std::string(QOR_BIN_DIR) + "/qor";
-    std::vector<char*> argv{exe.data()};
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  QorRun r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  std::ifstream f(log_path);
-  r.log.assign(std::istreambuf_iterator<char>(f), {});
-  return r;
+  return qortest::run_program("qor", args, cwd);
 }
 
 std::string write_batch(const std::string& folder, const std::string& bytes) {

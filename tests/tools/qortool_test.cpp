@@ -1,10 +1,7 @@
 // qortool run as a separate process: what it refuses, the one line that says why,
 // and JSON that stays valid UTF-8 whatever bytes a name or file holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/small_movie.h"
 #include "support/testdata.h"
 #include "base/le_io.h"
@@ -36,36 +34,19 @@ struct ToolRun {
   std::string err;  // standard error
 };
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_all(const fs::path& p) { return qortest::read_whole_file(p.string()); }
 
-// Runs bin/qortool with args (an argument vector, no shell) in `cwd`.
+// Runs bin/qortool with args (an argument vector, no shell) in `cwd`; leaves no file behind.
 ToolRun run_qortool(const std::vector<std::string>& args, const fs::path& cwd) {
-  const fs::path out = cwd / "qortool.out", err = cwd / "qortool.err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::string exe = std::string(QOR_BIN_DIR) + "/qortool";
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{exe.data()};
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ToolRun r;
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.out = read_all(out);
-  r.err = read_all(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+  qortest::ProgramCall call;
+  call.program = "qortool";
+  call.args = args;
+  call.cwd = cwd.string();
+  call.log_path = (cwd / "qortool.err").string();
+  call.stdout_to = qortest::ProgramCall::Stdout::kSeparate;
+  call.remove_logs = true;
+  const qortest::ProgramRun r = qortest::run_program(call);
+  return ToolRun{r.exit_code, r.out, r.log};
 }
 
 fs::path fresh_folder(const std::string& name) {

@@ -1,6 +1,6 @@
 // Fixture of the interaction tests: a headless view whose drawing area is W x H
 // with the menu strip beside it, painted white, an empty message queue and no
-// dispatcher.
+// dispatcher. The interaction layer's hooks are put back after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include "platform/messages.h"
 #include "platform/surface.h"
 #include "support/headless.h"
+#include "support/restore.h"
+#include "ui/ui_hooks.h"
 
 namespace qortest {
 
@@ -27,6 +29,8 @@ class HeadlessViewTest : public ::testing::Test {
     set_drawing_area();
   }
   void TearDown() override { platform::set_dispatcher({}); }
+
+  Restore<ui::UiHooks> keep_hooks_{ui::hooks()};
 
   // The drawing area the fixture was made for (again after a state reset).
   static void set_drawing_area() {
