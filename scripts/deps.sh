@@ -25,6 +25,7 @@ QOR_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 # file: CPack's Debian dependency scan, which the install test runs.
 # chromium: the published web page is loaded and screenshot headless.
-# view3dscene: its tovrmlx3d is the converter the import benchmark compares against.
-QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file chromium
-  view3dscene)
+QOR_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 file chromium)
+# Benchmarks only (the tests never need it, so test.sh does not install it):
+# view3dscene's tovrmlx3d is the converter the import benchmark compares against.
+QOR_BENCH_PACKAGES=(view3dscene)
