@@ -85,17 +85,27 @@ TEST(WebPageBrowser, TheVideoShowsAtThePageSize) {
   EXPECT_NE(text.find("HEIGHT=240 "), std::string::npos) << text;
 
   const std::string shot = (dir / "shot.png").string();
-  const int rc = run(chromium,
-                     {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
-                      "--autoplay-policy=no-user-gesture-required", "--virtual-time-budget=4000",
-                      "--user-data-dir=" + (dir / "profile").string(), "--window-size=640,480",
-                      "--screenshot=" + shot, file_url(page)},
-                     (dir / "chromium.log").string());
-  ASSERT_EQ(rc, 0) << "see " << (dir / "chromium.log");
-  ASSERT_TRUE(fs::exists(shot));
-  // The frame fills the video's 320 x 240 (a quarter of the window, less the
-  // controls laid over its foot); the rest of the page stays white.
-  const double red_share = qortest::png_share(shot, &red), white_share = qortest::png_share(shot, &white);
+  // The browser decodes the video on threads of its own in real time, while its
+  // clock for the page is virtual: on a loaded machine the screenshot can come
+  // before the first frame. Up to three tries, each from a fresh profile.
+  double red_share = 0, white_share = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove(shot);
+    fs::remove_all(dir / "profile");
+    const int rc = run(chromium,
+                       {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+                        "--autoplay-policy=no-user-gesture-required", "--virtual-time-budget=4000",
+                        "--user-data-dir=" + (dir / "profile").string(), "--window-size=640,480",
+                        "--screenshot=" + shot, file_url(page)},
+                       (dir / "chromium.log").string());
+    ASSERT_EQ(rc, 0) << "see " << (dir / "chromium.log");
+    ASSERT_TRUE(fs::exists(shot));
+    // The frame fills the video's 320 x 240 (a quarter of the window, less the
+    // controls laid over its foot); the rest of the page stays white.
+    red_share = qortest::png_share(shot, &red);
+    white_share = qortest::png_share(shot, &white);
+    if (red_share > 0.18) break;
+  }
   EXPECT_GT(red_share, 0.18) << shot;
   EXPECT_LT(red_share, 0.26) << shot;
   EXPECT_GT(white_share, 0.72) << shot;
