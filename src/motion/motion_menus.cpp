@@ -1083,7 +1083,17 @@ int copy_path() {
       continue;
     }
     show_other_model(other_model);
-    if (ui::menu_call(kCorrectModelTitle, 2, kYesNoItems) == 1) break;
+    // A redraw shows the other model again; an abort or Backup ends Copy Path.
+    int answer = ui::kMenuRedraw;
+    while (answer == ui::kMenuRedraw) {
+      answer = ui::menu_call_abortable(kCorrectModelTitle, 2, kYesNoItems);
+      if (answer == ui::kMenuRedraw) show_other_model(other_model);
+    }
+    if (answer == 1) break;
+    if (answer != 2) {
+      redraw();
+      return -1;
+    }
   }
   // This model's own store holds unsaved work under the same name: it must be saved first.
   const std::string& own = core::state().models.store_path;
