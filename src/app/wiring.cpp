@@ -131,6 +131,7 @@ void wire_ui() {
   // The depth polygon outlines while the 3D effects are shown.
   u.redraw_effects = &background::effects_overlay;
   u.evaluate_curve = &motion::evaluate_for_overlay;
+  u.navigate_for_operation = [](int kind) { commands::navigate_for_operation(kind); };
 }
 
 void wire_render() {

@@ -226,6 +226,8 @@ void rotation_loop() {
   if (!u.menus_hidden) ui::redraw_current_menu();
 }
 
+int run_navigation(int kind, const std::function<void()>& loop);
+
 // The common start and end of rotation, pan and zoom around `loop`.
 int navigate(int kind, const NavigationRule& rule, const std::function<void()>& loop) {
   if (!platform::model_window_exists()) return kNoModelWindow;
@@ -244,6 +246,12 @@ int navigate(int kind, const NavigationRule& rule, const std::function<void()>& 
     ui::show_message(kMessageNavigationDisabled);
     return kRefused;
   }
+  return run_navigation(kind, loop);
+}
+
+// The navigation itself: the view saved, the loop run with the depth polygons
+// hidden, a redraw request left for the interrupted wait.
+int run_navigation(int kind, const std::function<void()>& loop) {
   CommandsHooks& h = hooks();
   const int status_column = ui::set_status_column(0);
   ui::set_navigation_state(kind);
@@ -274,6 +282,20 @@ int rotate_view(int axis_lock) {
 }
 
 int pan_view() { return navigate(kNavPan, kPanRule, pan_loop); }
+
+int navigate_for_operation(int kind) {
+  if (!platform::model_window_exists()) return kNoModelWindow;
+  switch (kind) {
+    case kNavRotate: return run_navigation(kind, rotation_loop);
+    case kNavPan: return run_navigation(kind, pan_loop);
+    case kNavZoom: {
+      const int result = run_navigation(kind, zoom_loop);
+      after_zoom();
+      return result;
+    }
+    default: return kRefused;
+  }
+}
 
 int zoom_view(float scale) {
   const int result = navigate(kNavZoom, kZoomRule, [scale] {

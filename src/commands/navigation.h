@@ -37,6 +37,11 @@ int rotate_view(int axis_lock);
 // Pans the view with the pointer or by one pixel unit per arrow key.
 int pan_view();
 
+// Runs a navigation (kNavRotate, kNavPan, kNavZoom) that was handed to the
+// running operation, as the command would without one (the operation's pointer
+// wait calls it once, then the operation redraws its screen).
+int navigate_for_operation(int kind);
+
 // Zooms the view with the pointer (x1.1 / x0.9 per move) or the arrow keys
 // (x1.01 / x0.99); a scale other than kZoomInteractive is set instead.
 int zoom_view(float scale = kZoomInteractive);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "background/background.h"
@@ -29,6 +30,7 @@
 #include "render/view_changes.h"
 #include "store/record_store.h"
 #include "ui/batch.h"
+#include "ui/file_dialog.h"
 #include "ui/menu.h"
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
@@ -729,12 +731,13 @@ std::array<int, 2> cell_pixel(const ViewFrame& f, const Vec& p, int cx, int cy) 
 // The global model's edges drawn small (grey) inside a cell; a large model is
 // thinned to about kPickerTriangles triangles so a page draws at once.
 constexpr size_t kPickerTriangles = 4000;
-void draw_small_model(const ViewFrame& f, int cx, int cy, const std::array<int, 4>& clip) {
-  const std::vector<float>& a = core::state().models.model.model;
+// `a` is a model array (header and triangle records); `hidden` the triangle count
+// to use instead of its header's (-1: the header's).
+void draw_small_model(const ViewFrame& f, int cx, int cy, const std::array<int, 4>& clip,
+                      std::span<const float> a, int hidden) {
   if (a.size() < size_t(model::kHeaderFloats)) return;
   const size_t have = (a.size() - size_t(model::kHeaderFloats)) / size_t(model::kTriangleFloats);
-  // While a path is drawn the model is hidden (count 0): the picker still shows it.
-  const float said = ms().hidden_triangles >= 0 ? float(ms().hidden_triangles) : a[model::kNtIndex];
+  const float said = hidden >= 0 ? float(hidden) : a[model::kNtIndex];
   const size_t n = said > 0 ? std::min(have, size_t(std::min(said, float(have)))) : 0;
   const size_t stride = std::max<size_t>(1, n / kPickerTriangles);
   auto inside = [&](const std::array<int, 2>& p) {
@@ -770,7 +773,12 @@ void draw_small_curve(const ViewFrame& f, std::span<const float> stored, int cx,
 }  // namespace
 
 int pick_motion(const std::string& title, const std::vector<int>& records) {
-  store::RecordStore* st = model_store();
+  // While a path is drawn the model is hidden (count 0): the picker still shows it.
+  return pick_motion_in(model_store(), core::state().models.model.model, ms().hidden_triangles, title, records);
+}
+
+int pick_motion_in(store::RecordStore* st, std::span<const float> model_array, int hidden_triangles,
+                   const std::string& title, const std::vector<int>& records) {
   if (!st || records.empty()) return -1;
   const int count = int(records.size());
   const int n = std::clamp(int(std::ceil(std::sqrt(double(count)))), 2, 4);
@@ -795,7 +803,7 @@ int pick_motion(const std::string& title, const std::vector<int>& records) {
       // with no pan and the pixel unit n times larger.
       const int cx = x0 + cw / 2, cy = y0 + (ch - 40) / 2;
       const ViewFrame small = picker_frame(n);
-      draw_small_model(small, cx, cy, {x0, y0, x0 + cw - 4, y0 + ch - 44});
+      draw_small_model(small, cx, cy, {x0, y0, x0 + cw - 4, y0 + ch - 44}, model_array, hidden_triangles);
       if (readable) draw_small_curve(small, d.curve, cx, cy);
       const std::string bg = motion_text(*st, rec, kKeyBackground);
       const std::string file = bg.substr(bg.find_last_of("/\\") == std::string::npos ? 0 : bg.find_last_of("/\\") + 1);
@@ -986,6 +994,7 @@ int motion_editor(int record) {
         if (m.record < 0) show_message(has_curve() ? kMsgMustSaveFirst : kMsgSelectMotionFirst);
         else edit_path();
         break;
+      case 4: copy_path(); break;
       case 5:
         if (!has_curve()) show_message(kMsgNoMotion);
         else ask_frame_count();
@@ -1015,6 +1024,112 @@ int motion_editor(int record) {
   }
   m.editing = false;
   return m.record;
+}
+
+namespace {
+
+// The other store's model record entry 1 when it is a whole model array: a header
+// whose triangle count is a whole number the entry really holds; empty otherwise.
+std::vector<float> other_model_array(store::RecordStore& st) {
+  std::vector<uint32_t> words;
+  if (st.read_sub_records(model::kModelRecord, model::kGeometryKey, words) < model::kHeaderFloats) return {};
+  std::vector<float> a(words.size());
+  std::memcpy(a.data(), words.data(), words.size() * sizeof(float));
+  const float nt = a[model::kNtIndex];
+  const double room = double(a.size() - size_t(model::kHeaderFloats)) / model::kTriangleFloats;
+  if (!(nt >= 0 && nt <= room) || nt != std::floor(nt)) return {};
+  a.resize(size_t(model::kHeaderFloats) + size_t(nt) * size_t(model::kTriangleFloats));
+  return a;
+}
+
+// The other model's edges over a white drawing area in the current view.
+void show_other_model(std::span<const float> a) {
+  const int W = ui::drawing_width(), H = ui::drawing_height();
+  ui::fill_rect(ui::Dc::kView, 0, 0, W, H, ui::kWhite);
+  ViewFrame f = current_view_frame();
+  f.pan = {0, 0, 0};
+  draw_small_model(f, W / 2, H / 2, {0, 0, W - 1, H - 1}, a, -1);
+  platform::update_view();
+}
+
+// The file name without folder and extension.
+std::string name_stem(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+constexpr const char* kCorrectModelTitle = "Correct Model?\n";
+constexpr const char* kYesNoItems = "1 Yes\n 2 No\n";
+constexpr const char* kCopyPickerTitle = "Select a motion   (Use rotate/zoom to redraw View Ports)";
+
+}  // namespace
+
+int copy_path() {
+  MotionState& m = ms();
+  store::RecordStore other;
+  std::vector<float> other_model;
+  for (;;) {
+    std::string path;
+    ui::file_dialog(path, ui::kFileModelDatabase);
+    if (path.empty()) {
+      redraw();
+      return -1;
+    }
+    other.close();
+    // A store that does not open or holds no whole model is not used: message 14, choose again.
+    if (other.open(path, store::OpenMode::kReadOnly) != 0 || (other_model = other_model_array(other)).empty()) {
+      show_message(kMsgStoreNotOpen);
+      continue;
+    }
+    show_other_model(other_model);
+    // A redraw shows the other model again; an abort or Backup ends Copy Path.
+    int answer = ui::kMenuRedraw;
+    while (answer == ui::kMenuRedraw) {
+      answer = ui::menu_call_abortable(kCorrectModelTitle, 2, kYesNoItems);
+      if (answer == ui::kMenuRedraw) show_other_model(other_model);
+    }
+    if (answer == 1) break;
+    if (answer != 2) {
+      redraw();
+      return -1;
+    }
+  }
+  // This model's own store holds unsaved work under the same name: it must be saved first.
+  const std::string& own = core::state().models.store_path;
+  if (!own.empty() && name_stem(other.path()) == name_stem(own)) {
+    show_message(kMsgCopyOwnPath);
+    redraw();
+    return -1;
+  }
+  std::vector<int> records = list_motions(other);
+  std::erase_if(records, [&](int r) { return motion_kind(other, r) != kPathMotion; });
+  const int rec = records.empty() ? -1 : pick_motion_in(&other, other_model, -1, kCopyPickerTitle, records);
+  MotionData d;
+  if (records.empty()) show_message(kMsgNoMotions);
+  if (rec < 0 || read_motion(other, rec, kLoadAll, d) != kCurveSpline || d.screen.size() < 6) {
+    redraw();
+    return -1;
+  }
+  // Screen points are view-plane lengths: first the saved window's pixels become this
+  // window's, then the saved pixel unit becomes the current one. A saved size or unit
+  // that is not a positive number leaves that step out.
+  rescale_points(d.screen, d.view, ui::drawing_width() - 4, ui::drawing_height() - 4);
+  const double unit = core::state().ui.pixel_unit, saved = d.view.pixel_unit;
+  const double k = unit > 0 && saved > 0 && std::isfinite(unit) && std::isfinite(saved) ? unit / saved : 1.0;
+  for (size_t i = 0; i + 2 < d.screen.size(); i += 3) {
+    d.screen[i] = float(d.screen[i] * k);
+    d.screen[i + 1] = float(d.screen[i + 1] * k);
+  }
+  std::copy(d.screen.begin(), d.screen.end(), m.screen.begin());
+  m.point_floats = int(d.screen.size());
+  if (!d.keys.empty() && d.keys[0] >= 5) m.keys = d.keys;
+  m.points_changed = true;
+  m.aligned = false;
+  other.close();
+  const int kind = refit_working_path();
+  redraw();
+  return kind;
 }
 
 int extend_path() {

@@ -10,6 +10,10 @@
 #include "motion/curve.h"
 #include "ui/editing_table.h"
 
+namespace store {
+class RecordStore;
+}
+
 namespace motion {
 
 // Menu texts.
@@ -86,7 +90,7 @@ inline constexpr int kMsgQuitEditFirst = 1, kMsgSelectVertexValue = 2, kMsgPress
 inline constexpr int kMsgNoPolygonFile = 3, kMsgPlaneNotSelected = 75, kMsgProjectFirst = 76,
                      kMsgSelectModelPoint = 77, kMsgDefineTravelFirst = 43, kMsgProjectedOutOfBound = 149,
                      kMsgOffsetUndefined = 151, kMsgAxisChanged = 125, kMsgStretched = 114, kMsgDrawCircleFirst = 102,
-                     kMsgRotatingCentre = 145, kMsgRotateToNormal = 146;
+                     kMsgRotatingCentre = 145, kMsgRotateToNormal = 146, kMsgCopyOwnPath = 96;
 
 // Main menu "Animations".
 int animations_menu(std::string& name);
@@ -151,6 +155,15 @@ int load_motion(int record);
 
 // The record picker over motion records; the chosen record or -1.
 int pick_motion(const std::string& title, const std::vector<int>& records);
+// The same over the motions of `st`, each cell showing the model array given
+// (hidden_triangles >= 0: that many triangles instead of the array's count).
+int pick_motion_in(store::RecordStore* st, std::span<const float> model_array, int hidden_triangles,
+                   const std::string& title, const std::vector<int>& records);
+
+// Copy Path: the path (and orientation keys) of a motion in another model's
+// store, rescaled to this window and zoom, becomes the working path. The curve
+// kind, or -1 when nothing was copied.
+int copy_path();
 
 // Moves the model to the path start (pan offset += P(0)); the path keeps its place on the screen.
 void move_to_path_start();

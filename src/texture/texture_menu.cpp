@@ -35,6 +35,9 @@ TextureState& ts() { return own_state(); }
 
 // Opacity a face gets when it is made transparent.
 constexpr float kNewOpacity = 0.25f;
+// Operation code of the triangle selection: above 10, so the navigation commands
+// hand rotate, pan and zoom to its pointer wait.
+constexpr int kOperationSelectTriangles = 16;
 
 void draw() {
   if (texture_count() > 0) render::draw_textured_frame(-texture_count());
@@ -589,6 +592,12 @@ int add_texture_triangles() {
   if (!have_current_file()) return -1;
   ts().last_wrap = 0;
   ui::draw_menu(kTrianglesPrompt, ui::kTitleOnly, {});
+  // While triangles are picked, rotate, pan and zoom are run by the pointer wait
+  // and the picks redrawn after them (operation code 16).
+  struct OperationScope {
+    int old = ui::set_operation_code(kOperationSelectTriangles);
+    ~OperationScope() { ui::set_operation_code(old); }
+  } scope;
   std::vector<int> chosen;
   std::vector<geometry::Vec3> centroids;
   const std::vector<float>& model = core::state().models.model.model;

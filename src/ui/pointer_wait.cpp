@@ -91,7 +91,18 @@ int pointer_wait(platform::MsgTarget window, int point[2], int mode) {
       u.redraw_request = 0;
       return kAbort;
     }
-    if (u.operation_code > 10 && u.navigation_state > 0) return kRedraw;
+    if (u.operation_code > 10 && u.navigation_state > 0 && !u.operation_navigating) {
+      // The operation navigates here, once: its own waits inside the navigation
+      // read input as usual, and afterwards the state is clear, so the caller's
+      // next wait blocks again instead of returning at once for ever. The redraw
+      // the navigation asks for is this result: the caller draws its own screen.
+      u.operation_navigating = 1;
+      hooks().navigate_for_operation(u.navigation_state);
+      u.operation_navigating = 0;
+      u.navigation_state = 0;
+      u.redraw_request = 0;
+      return kRedraw;
+    }
     if (u.redraw_request > 0) {
       point[0] = point[1] = kNoPoint;
       return kRedraw;

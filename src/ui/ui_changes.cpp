@@ -15,6 +15,12 @@ void request_redraw_if_idle(int code) {
 void request_abort(int code) { own_state().abort_request = code; }
 void clear_abort_request() { own_state().abort_request = 0; }
 void set_navigation_state(int state) { own_state().navigation_state = state; }
+
+int set_operation_code(int code) {
+  const int old = own_state().operation_code;
+  own_state().operation_code = code;
+  return old;
+}
 void set_arrow_key_mode(int mode) { own_state().arrow_key_mode = mode; }
 
 int set_status_column(int column) {

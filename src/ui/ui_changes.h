@@ -19,6 +19,9 @@ void clear_abort_request();
 
 // The navigation in progress (0 none) and how arrow keys are read (0 off).
 void set_navigation_state(int state);
+// Sets the operation code (above 10 the running operation takes over rotate,
+// pan and zoom from the commands); the previous code is returned.
+int set_operation_code(int code);
 void set_arrow_key_mode(int mode);
 // Column of the status text; the previous column is returned.
 int set_status_column(int column);

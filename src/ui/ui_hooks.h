@@ -27,6 +27,9 @@ struct UiHooks {
   // The next model window repaint is skipped (a press in the menu strip would
   // otherwise repaint the scene under the menu it is about to change).
   base::Hook<void()> skip_next_repaint{"ui.skip_next_repaint"};
+  // Runs the navigation (1 rotate, 2 pan, 3 zoom) that a command handed to the
+  // running operation (operation code above 10); its loop waits for input itself.
+  base::Hook<void(int kind)> navigate_for_operation{"ui.navigate_for_operation"};
   // Runs when batch playback stops early (a replayed input could not be read).
   base::Hook<void()> playback_stopped{"ui.playback_stopped"};
 };

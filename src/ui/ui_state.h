@@ -19,6 +19,7 @@ struct UiState {
   int abort_request = 0;   // 0 none; 1 back to the main menu; 2 back one menu
   int operation_code = 0;  // the operation in progress (0 in the main menu)
   int navigation_state = 0;  // 0 none; 1 rotating, 2 panning, 3 zooming, 4 drawing mode
+  int operation_navigating = 0;  // 1 while a navigation handed to the running operation runs
 
   // --- Pointer wait ---
   int button_code = 0;        // 0 none, 1 left, 2 right (3 after a key in the line editor)

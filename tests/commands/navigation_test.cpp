@@ -13,6 +13,7 @@
 #include "render/passes.h"
 #include "render/rotate.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_hooks.h"
 #include "commands/commands_hooks.h"
 #include "render/render_hooks.h"
 
@@ -299,15 +300,48 @@ TEST_F(NavigationRulesTest, ZoomDuringALateOperationHandsTheNavigationToItsWait)
   post_command(cmd::kZoom);
   post_arrow(platform::kVkUp);
   int p[2] = {123, 45};
-  // The operation's own wait: the command runs inside it, and the wait returns
-  // -2 with the point untouched so the operation can zoom by itself.
+  // The command only hands the zoom over: without the operation's wait taking
+  // it, nothing is zoomed and the arrow key is left for the operation.
+  auto& take = ui::hooks().navigate_for_operation;
+  const auto saved = take;
+  int handed = 0;
+  take = [&handed](int kind) { handed = kind; };
   EXPECT_EQ(ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick), ui::kRedraw);
+  EXPECT_EQ(handed, commands::kNavZoom);
   EXPECT_EQ(p[0], 123);
   EXPECT_EQ(p[1], 45);
-  EXPECT_EQ(ui().navigation_state, commands::kNavZoom);
   EXPECT_EQ(view().model_scale, 2.0f);
   EXPECT_EQ(platform::pending_messages(), 2u) << "the arrow key is left for the operation";
   EXPECT_TRUE(boxes_.empty());
+  // The wait hands it on once and clears the state: the next wait does not return at once.
+  EXPECT_EQ(ui().navigation_state, 0);
+  EXPECT_EQ(ui().redraw_request, 0);
+  take = saved;
+}
+
+// As wired in the program: the operation's wait runs the zoom itself (the arrow
+// key zooms in one step, a right click ends it), then returns -2 with the point
+// untouched and nothing pending, and the operation's next wait reads input again.
+TEST_F(NavigationRulesTest, AHandedOverZoomRunsInTheOperationsWaitOnce) {
+  auto& take = ui::hooks().navigate_for_operation;
+  const auto saved = take;
+  take = [](int kind) { commands::navigate_for_operation(kind); };
+  ui().operation_code = 16;
+  post_command(cmd::kZoom);
+  post_arrow(platform::kVkUp);
+  post_right_click();
+  post(MsgType::kLeftUp, 60, 70);
+  int p[2] = {123, 45};
+  EXPECT_EQ(ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick), ui::kRedraw);
+  EXPECT_EQ(p[0], 123);
+  EXPECT_FLOAT_EQ(view().model_scale, 2.0f * commands::kZoomKeyIn);
+  EXPECT_EQ(ui().navigation_state, 0);
+  EXPECT_EQ(ui().redraw_request, 0);
+  EXPECT_EQ(ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick), ui::kWaitDone);
+  EXPECT_EQ(p[0], 60);
+  EXPECT_EQ(p[1], 70);
+  EXPECT_TRUE(boxes_.empty());
+  take = saved;
 }
 
 TEST_F(NavigationRulesTest, NothingHappensWithoutAModelWindow) {

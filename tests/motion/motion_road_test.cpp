@@ -69,9 +69,9 @@ std::string road_batch() {
   return b;
 }
 
-motion::MotionData stored_motion(const std::string& dir) {
+motion::MotionData stored_motion(const std::string& dir, const std::string& model = "car") {
   store::RecordStore st;
-  EXPECT_EQ(st.open(dir + "/car.gea", store::OpenMode::kReadOnly), 0);
+  EXPECT_EQ(st.open(dir + "/" + model + ".gea", store::OpenMode::kReadOnly), 0);
   const std::vector<int> motions = motion::list_motions(st);
   EXPECT_EQ(motions.size(), 1u);
   motion::MotionData m;
@@ -271,6 +271,147 @@ TEST(MotionRoad, ModelCircleSavesAFiftyPointPath) {
     EXPECT_NEAR(std::hypot(m.screen[i] - cx, m.screen[i + 1] - cy) / u, 80, 0.05) << i / 3;
   // It starts at angle 0: right of the centre.
   EXPECT_NEAR((m.screen[0] - cx) / u, 80, 0.05);
+}
+
+// Create Motion > Copy Path on another model (the ball): the car's store is
+// chosen, refused once at "Correct Model?", chosen again and accepted; the
+// walk's points come over rescaled to this window and zoom, and Save Motion
+// stores them in the ball's store. Copying from the open model's own store says
+// message 96 and copies nothing.
+TEST(MotionRoad, CopyPathTakesAPathFromAnotherModelsStore) {
+  const std::string dir = folder_with_samples("motion-copy");
+  fs::copy_file(std::string(QOR_SOURCE_DIR) + "/samples/ball.tri", dir + "/ball.tri");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  // Saved in a window twice as wide and at twice the pixel unit: x comes over
+  // at a quarter (window) and y at a half (pixel unit) of the saved values.
+  motion::MotionData walk = stored_motion(dir);
+  walk.view.width *= 2;
+  walk.view.pixel_unit *= 2;
+  {
+    store::RecordStore st;
+    ASSERT_EQ(st.open(dir + "/car.gea"), 0);
+    const int32_t key[1] = {motion::kKeyView};
+    ASSERT_EQ(st.replace_sub_record(motion::list_motions(st)[0], key, std::span<const float>(motion::view_words(walk.view))), 0);
+  }
+
+  std::string b = "<" + choose(1) + choose(1) + std::string("ball.tri") + '\0' + choose(10) + "dusk.bmp" + '\0';
+  b += choose(12) + choose(4) + choose(1);                               // Animations, Model Motion
+  b += choose(2) + choose(1) + choose(4);                                // Create Motion, Path, Copy Path
+  b += std::string("car.gea") + '\0' + choose(2);                        // not this one
+  b += std::string("car.gea") + '\0' + choose(1) + click(60, 80);        // this one, its walk
+  b += choose(8) + "copied" + '\0' + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/copy.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/copy.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("message 21:"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6: Data saved"), 1u) << r.log;
+  const motion::MotionData copy = stored_motion(dir, "ball");
+  EXPECT_EQ(copy.name, "copied");
+  ASSERT_EQ(copy.screen.size(), walk.screen.size());
+  ASSERT_GT(walk.view.width, 0);
+  ASSERT_GT(walk.view.pixel_unit, 0);
+  const double kx = double(copy.view.width) / walk.view.width * copy.view.pixel_unit / walk.view.pixel_unit;
+  const double ky = double(copy.view.height) / walk.view.height * copy.view.pixel_unit / walk.view.pixel_unit;
+  EXPECT_NEAR(kx, 0.25, 0.01);
+  EXPECT_NEAR(ky, 0.5, 0.01);
+  for (size_t i = 0; i < walk.screen.size(); i += 3) {
+    EXPECT_NEAR(copy.screen[i], walk.screen[i] * kx, 1e-4 * std::fabs(walk.screen[i]) + 1e-6) << i;
+    EXPECT_NEAR(copy.screen[i + 1], walk.screen[i + 1] * ky, 1e-4 * std::fabs(walk.screen[i + 1]) + 1e-6) << i;
+    EXPECT_EQ(copy.screen[i + 2], walk.screen[i + 2]) << i;
+  }
+  EXPECT_EQ(copy.curve.size(), walk.curve.size());
+
+  // The open model's own store.
+  std::string own = "<" + choose(1) + choose(1) + std::string("car.tri") + '\0' + choose(10) + "dusk.bmp" + '\0';
+  own += choose(12) + choose(4) + choose(1) + choose(2) + choose(1) + choose(4) + std::string("car.gea") + '\0' + choose(1);
+  own += choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/own.txt", std::ios::binary) << own;
+  const QorRun o = run_qor({"--play", dir + "/own.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(o.exit_code, 0) << o.log;
+  EXPECT_NE(o.log.find("message 96:"), std::string::npos) << o.log;
+  EXPECT_EQ(o.log.find("playback ended"), std::string::npos) << o.log;
+}
+
+// Edit Point Orientations with the pointer: a click on the curve adds a key
+// there; Change size zooms in by two pointer steps up (x1.1 each) and Rotate
+// Around the direction of travelling turns the model by a drag down; Save
+// writes the key with that scale and a turned angle.
+TEST(MotionRoad, PointerDrivenChangeSizeAndRotateAroundSetTheKey) {
+  const std::string dir = folder_with_samples("motion-key-pointer");
+  std::ofstream(dir + "/road.txt", std::ios::binary) << road_batch();
+  ASSERT_EQ(run_qor({"--play", dir + "/road.txt", "--batch-delay", "0"}, dir).exit_code, 0);
+  std::string b = "<" + choose(4) + choose(1) + std::string("car.tri") + '\0';
+  b += choose(1) + click(60, 80) + choose(2);                  // Edit Motion, pick, Edit Point Orientations
+  b += choose(1) + click(kClicks[1][0], kClicks[1][1]);          // a key at the second point
+  b += choose(2) + click(200, 200, 0) + click(200, 180, 0) + click(200, 160, 0) + click(9999, 0, 2);
+  b += choose(3) + click(200, 200, 0) + click(200, 260, 0) + click(9999, 0, 2);
+  b += choose(8) + choose(9) + choose(9) + choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/keys.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/keys.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(r.log.find("message 105:"), std::string::npos) << r.log;
+  const motion::MotionData m = stored_motion(dir);
+  ASSERT_EQ(m.keys.size(), 12u);
+  EXPECT_EQ(m.keys[0], 11);
+  const float t = m.keys[6], angle = m.keys[7], scale = m.keys[8];
+  EXPECT_GT(t, 0.05f);
+  EXPECT_LT(t, 0.95f);
+  EXPECT_NEAR(scale, 1.1f * 1.1f, 1e-4);
+  EXPECT_TRUE(std::isfinite(angle));
+  EXPECT_GT(std::fabs(angle), 0.01f);
+  // The end keys are untouched.
+  EXPECT_EQ(m.keys[4], 0);
+  EXPECT_EQ(m.keys[5], 1);
+  EXPECT_EQ(m.keys[10], 0);
+  EXPECT_EQ(m.keys[11], 1);
+}
+
+// Create Motion > Rotation > Direct Key in: centre (10, 0, 0) pixel units, axis
+// z, angles 0 to 360 (a whole turn: word 2 becomes 1), 20 frames, Save "spin": a
+// rotation motion (kind 4) whose 24-word curve carries the radius 0.00009, the
+// angles in radians and the centre in model units.
+TEST(MotionRoad, ModelRotationSavesARotationMotion) {
+  const std::string dir = folder_with_samples("motion-rotation");
+  std::string b = "<";
+  b += choose(1) + choose(1) + std::string("car.tri") + '\0' + choose(10) + "dusk.bmp" + '\0' + choose(12);
+  b += choose(4) + choose(1) + choose(2) + choose(2);  // Animations, Model Motion, Create Motion, Rotation
+  b += choose(2) + "10 0 0\r" + "0 0 1\r" + "0 360\r";  // Direct Key in, then the angles
+  b += choose(3) + "20\r" + choose(4) + choose(5) + "spin" + '\0' + choose(6);
+  b += choose(5) + choose(4) + choose(7) + ">\r";
+  std::ofstream(dir + "/rotation.txt", std::ios::binary) << b;
+  const QorRun r = run_qor({"--play", dir + "/rotation.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 6: Data saved"), 1u) << r.log;
+  store::RecordStore st;
+  ASSERT_EQ(st.open(dir + "/car.gea", store::OpenMode::kReadOnly), 0);
+  const std::vector<int> motions = motion::list_motions(st);
+  ASSERT_EQ(motions.size(), 1u);
+  EXPECT_EQ(motion::motion_kind(st, motions[0]), motion::kRotationMotion);
+  EXPECT_EQ(motion::motion_text(st, motions[0], motion::kKeyName), "spin");
+  std::vector<float> curve(24, -1.0f);
+  ASSERT_EQ(st.read_sub_records(motions[0], motion::kKeyCurve, std::span<float>(curve)), 24);
+  std::vector<float> view(motion::kViewWords, -1.0f);
+  ASSERT_EQ(st.read_sub_records(motions[0], motion::kKeyView, std::span<float>(view)), motion::kViewWords);
+  EXPECT_EQ(curve[0], 2);
+  EXPECT_EQ(curve[1], 21);
+  EXPECT_EQ(curve[2], 1);
+  EXPECT_FLOAT_EQ(curve[9], 0.00009f);
+  EXPECT_FLOAT_EQ(curve[10], 0);
+  EXPECT_FLOAT_EQ(curve[11], 360 * 0.0055555557f * 3.1415925f);
+  const float u = view[17];
+  ASSERT_GT(u, 0);
+  EXPECT_NEAR(curve[21], 10 * u, 1e-5 * u);
+  EXPECT_EQ(curve[22], 0);
+  EXPECT_EQ(curve[23], 0);
+  EXPECT_EQ(view[16], 20);  // the frame count entered
+  // The orientation's third row (words 18 to 20) is the axis z.
+  EXPECT_EQ(curve[18], 0);
+  EXPECT_EQ(curve[19], 0);
+  EXPECT_EQ(curve[20], 1);
 }
 
 }  // namespace

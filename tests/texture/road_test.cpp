@@ -9,12 +9,17 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "model/model_state.h"
 #include "store/record_store.h"
+#include "support/bytes.h"
 #include "texture/texture_record.h"
 #include "support/run_program.h"
 
@@ -342,5 +347,110 @@ TEST_F(TextureRoad, ColourTextureIsMadeInsideAPlayedBatchAndWrapped) {
   EXPECT_GT(red, 5000);
 }
 
-}  // namespace
+// A bent tube: a quarter of a ring (bend radius kBend, tube radius 0.6, 16 steps
+// of the bend, 12 around), written as a version-1 model file with 0-based indices.
+constexpr float kBend = 3.0f;
+constexpr int kBendSteps = 16, kAround = 12;
 
+void write_bent_tube(const fs::path& path) {
+  qortest::Bytes b;
+  const int nv = (kBendSteps + 1) * kAround, nt = 2 * kBendSteps * kAround;
+  b.f({float(nv), 0, float(nt), 1});
+  for (int i = 0; i <= kBendSteps; ++i) {
+    const double f = 1.5707963267948966 * i / kBendSteps;
+    for (int j = 0; j < kAround; ++j) {
+      const double t = 6.283185307179586 * j / kAround, rho = kBend + 0.6 * std::cos(t);
+      b.f({float(rho * std::cos(f)), float(rho * std::sin(f)), float(0.6 * std::sin(t))});
+    }
+  }
+  for (int i = 0; i < kBendSteps; ++i)
+    for (int j = 0; j < kAround; ++j) {
+      const auto v = [](int a, int c) { return uint16_t(a * kAround + c % kAround); };
+      b.h({v(i, j), v(i + 1, j), v(i + 1, j + 1), v(i, j), v(i + 1, j + 1), v(i, j + 1)});
+    }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.b.data()), std::streamsize(b.b.size()));
+}
+
+// General Wrap on the bent tube, its two picks near its two ends, Entire Body: the
+// section centres bend, so the picture follows a tube along the bend. Every ring
+// of the tube (one step of the bend) then goes once around the picture: its
+// twelve corners spread over the whole around coordinate (a straight cylinder
+// through the picks passes beside the middle rings, which would see it from
+// one side, in less than a third of the turn); the along coordinate rises ring
+// by ring from end to end, the same inside and outside the bend in the middle;
+// the wrap is saved and drawn the same after reopening.
+TEST_F(TextureRoad, GeneralWrapOnABentTubeFollowsTheBend) {
+  write_bent_tube(dir_ / "bent.tri");
+  const std::string log = play(item(1) + item(1) + file("bent.tri") + item(5) + item(1) + file("crate.bmp") + item(5) +
+                                   " 187 419 1  607 419 1 " + item(1) + item(13) + item(14) + item(12) + item(7),
+                               "bent.png");
+  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+  const int nt = 2 * kBendSteps * kAround;
+  const texture::TextureSet set = stored_textures("bent.gea", nt);
+  ASSERT_EQ(set.slot_list.size(), 2u) << log;
+  EXPECT_EQ(set.slot_list[1].triangles.size(), size_t(nt));
+
+  store::RecordStore st;
+  ASSERT_EQ(st.open((dir_ / "bent.gea").string(), store::OpenMode::kReadOnly), 0);
+  std::vector<uint32_t> words;
+  ASSERT_EQ(st.read_sub_records(2, 1, words), model::kHeaderFloats + nt * model::kTriangleFloats);
+  std::vector<float> a(words.size());
+  std::memcpy(a.data(), words.data(), 4 * words.size());
+  // Per ring, both coordinates of every corner on it.
+  std::vector<std::array<std::vector<float>, 2>> rings(kBendSteps + 1);
+  for (int t = 0; t < nt; ++t) {
+    const float* tri = &a[size_t(model::kHeaderFloats + t * model::kTriangleFloats)];
+    for (int k = 0; k < 3; ++k) {
+      const float* p = tri + 3 * k;
+      const int ring = int(std::lround(std::atan2(double(p[1]), double(p[0])) / 1.5707963267948966 * kBendSteps));
+      ASSERT_GE(ring, 0);
+      ASSERT_LE(ring, kBendSteps);
+      for (size_t c = 0; c < 2; ++c) {
+        const float x = tri[model::kUvOffset + 2 * k + int(c)];
+        ASSERT_TRUE(std::isfinite(x)) << t;
+        rings[size_t(ring)][c].push_back(x);
+      }
+    }
+  }
+  const auto mid = [](const std::vector<float>& v) {
+    return (*std::min_element(v.begin(), v.end()) + *std::max_element(v.begin(), v.end())) / 2;
+  };
+  const auto spread = [](const std::vector<float>& v) {
+    return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+  };
+  // The largest gap between the corners' around coordinates, taken on the circle (modulo 1).
+  const auto widest_gap = [](std::vector<float> v) {
+    for (float& x : v) x -= std::floor(x);
+    std::sort(v.begin(), v.end());
+    float gap = 1 - v.back() + v.front();
+    for (size_t i = 1; i < v.size(); ++i) gap = std::max(gap, v[i] - v[i - 1]);
+    return gap;
+  };
+  // The coordinate along the tube is the one whose ring middles change most from end to end.
+  const size_t along = std::fabs(mid(rings[kBendSteps][1]) - mid(rings[0][1])) >
+                               std::fabs(mid(rings[kBendSteps][0]) - mid(rings[0][0]))
+                           ? 1
+                           : 0;
+  const size_t around = 1 - along;
+  // The rings between the picks (the picks lie about one ring in from each end).
+  const bool rising = mid(rings[kBendSteps - 3][along]) > mid(rings[3][along]);
+  for (int i = 3; i + 3 <= kBendSteps; ++i) {
+    const auto& r = rings[size_t(i)];
+    EXPECT_LT(widest_gap(r[around]), 0.2f) << "ring " << i;
+    if (i > 3) {
+      EXPECT_EQ(mid(r[along]) > mid(rings[size_t(i - 1)][along]), rising) << "ring " << i;
+    }
+    if (i >= 6 && i <= kBendSteps - 6) {
+      EXPECT_LT(spread(r[along]), 0.04f) << "ring " << i;
+    }
+  }
+  EXPECT_GT(std::fabs(mid(rings[kBendSteps - 3][along]) - mid(rings[3][along])), 0.5f);
+
+  const QImage wrapped((dir_ / "bent.png").c_str());
+  ASSERT_FALSE(wrapped.isNull());
+  EXPECT_GT(brown_pixels(wrapped), 1000);
+  play(item(1) + item(1) + file("bent.tri") + item(12) + item(7), "reopened.png");
+  EXPECT_LE(share_differing(wrapped, QImage((dir_ / "reopened.png").c_str())), 0.001);
+}
+
+}  // namespace

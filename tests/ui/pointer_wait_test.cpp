@@ -106,6 +106,54 @@ TEST_F(PointerWaitTest, PendingRequestsBecomeResultCodes) {
   u().navigation_state = 1;
   EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), ui::kRedraw);
   EXPECT_EQ(p[0], 7);
+  // Handled once: the state is clear afterwards even with no navigation wired.
+  EXPECT_EQ(u().navigation_state, 0);
+}
+
+// A navigation command during an operation above 10 only sets the navigation
+// state. The wait runs that navigation once (its own waits read input as usual),
+// returns kRedraw with nothing pending, and the next wait blocks for input again
+// instead of returning at once without end.
+TEST_F(PointerWaitTest, ANavigationHandedToTheOperationRunsOnceAndDoesNotSpin) {
+  struct Seen {
+    int kind = 0;
+    int inner_result = -100;
+    int inner_x = 0;
+  } seen;
+  auto saved = ui::hooks().navigate_for_operation;
+  auto saved_size_check = ui::hooks().check_window_size;
+  ui::hooks().check_window_size = [] { return false; };
+  ui::hooks().navigate_for_operation = [&seen](int kind) {
+    seen.kind = kind;
+    int q[2] = {0, 0};
+    seen.inner_result = ui::pointer_wait(MsgTarget::kModelWindow, q, -5);
+    seen.inner_x = q[0];
+    core::writable_state().ui.redraw_request = kind;  // what a navigation leaves behind
+  };
+  u().operation_code = 16;
+  platform::set_dispatcher([](const Message& m) {
+    if (m.type == MsgType::kCommand) core::writable_state().ui.navigation_state = 2;
+  });
+  Message cmd;
+  cmd.type = MsgType::kCommand;
+  platform::post_message(cmd);
+  post({MsgType::kMouseMove, 60, 70, 0, MsgTarget::kModelWindow});
+  post({MsgType::kLeftUp, 40, 41});
+  int p[2] = {5, 6};
+  EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), ui::kRedraw);
+  EXPECT_EQ(seen.kind, 2);
+  EXPECT_EQ(seen.inner_result, ui::kWaitDone);
+  EXPECT_EQ(u().navigation_state, 0);
+  EXPECT_EQ(u().redraw_request, 0);
+  EXPECT_EQ(u().operation_navigating, 0);
+  EXPECT_EQ(p[0], 5);
+  // The click after the navigation is the next wait's answer.
+  EXPECT_EQ(ui::pointer_wait(MsgTarget::kView, p, 1), ui::kWaitDone);
+  EXPECT_EQ(p[0], 40);
+  EXPECT_EQ(p[1], 41);
+  EXPECT_EQ(seen.kind, 2);
+  ui::hooks().navigate_for_operation = saved;
+  ui::hooks().check_window_size = saved_size_check;
 }
 
 TEST_F(PointerWaitTest, RequestRaisedByADispatchedCommandEndsTheWait) {
