@@ -1,0 +1,46 @@
+// A small game movie for the kick game tests: a ball (one triangle) whose path
+// is a kind-4 spline through `points` points from the kicker's foot toward the
+// goal, seen from the front (identity view rotation) over a 640 x 480 view.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "motion/curve.h"
+#include "movie/movie_file.h"
+
+namespace gametest {
+
+inline movie::Movie ball_movie(int points = 4) {
+  movie::Movie m;
+  m.name = "kick";
+  movie::Item ball;
+  std::vector<float> model{1, 0, 1, 0};
+  const float tri[3][3] = {{-8, -8, 0}, {8, -8, 0}, {0, 8, 0}};
+  for (const auto& v : tri) model.insert(model.end(), {v[0], v[1], v[2], 0, 0, 1, 0, 0});
+  ball.model = std::make_shared<std::vector<float>>(model);
+  std::vector<float> path;
+  for (int i = 0; i < points; ++i) path.insert(path.end(), {float(5 * i), float(-60 + 40 * i), float(-30 * i)});
+  ball.curve.assign(size_t(motion::kCurveFloats), 0.0f);
+  motion::fit_spline(path, points, ball.curve);
+  ball.curve.resize(size_t(4 * points + 10));
+  ball.record[0] = ball.record[4] = ball.record[8] = 1;
+  ball.record[movie::kRecordScale] = 1;
+  ball.record[movie::kRecordPixelUnit] = 1;
+  ball.record[movie::kRecordWidth] = 640;
+  ball.record[movie::kRecordHeight] = 480;
+  ball.record[movie::kRecordModelSize] = 16;
+  ball.record[movie::kRecordColour] = 0.9f;
+  ball.record[movie::kRecordColour + 1] = 0.9f;
+  ball.record[movie::kRecordColour + 2] = 0.9f;
+  ball.frame_count = 12;
+  ball.start_frame = 1;
+  ball.model_name = "ball";
+  ball.motion_name = "kick";
+  m.items = {ball};
+  m.has_light = true;
+  return m;
+}
+
+}  // namespace gametest
