@@ -284,11 +284,9 @@ int play_game(publish::PublishFile& f, const std::string& pub) {
   movie::PlaybackScope scope;
   int played = 0;
   for (publish::PublishedMovie& pm : f.movies) {
+    // As in Display Only, a movie without its picture plays over what is shown (the review told of the first).
     const std::string picture = publish::movie_background(pm.source, pub);
-    if (picture.empty() ||
-        background::open_background(background::kOpenForCaller, background::kFitClientRect, picture) !=
-            background::kOpened)
-      base::message(base::kMessageBackgroundMissing, picture);
+    if (!picture.empty()) background::open_background(background::kOpenForCaller, background::kFitClientRect, picture);
     play_movie_game(pm.movie, any_textures(pm.movie));
     ++played;
     if (stop_requested()) break;

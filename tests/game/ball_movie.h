@@ -22,8 +22,11 @@ inline movie::Movie ball_movie(int points = 4) {
   for (int sx : {-1, 1})
     for (int sy : {-1, 1})
       for (int sz : {-1, 1}) {
+        // A triangle record: the three corners, their normals, their texture coordinates.
         const float v[3][3] = {{sx * r, 0, 0}, {0, sy * r, 0}, {0, 0, sz * r}};
-        for (const auto& p : v) model.insert(model.end(), {p[0], p[1], p[2], p[0] / r, p[1] / r, p[2] / r, 0, 0});
+        for (const auto& p : v) model.insert(model.end(), {p[0], p[1], p[2]});
+        for (const auto& p : v) model.insert(model.end(), {p[0] / r, p[1] / r, p[2] / r});
+        model.insert(model.end(), 6, 0.0f);
       }
   ball.model = std::make_shared<std::vector<float>>(model);
   std::vector<float> path;
