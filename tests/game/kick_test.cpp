@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/notify.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/kick.h"
@@ -222,6 +224,28 @@ TEST(GoalPosts, OnlyPixelsInsideTheGoalPictureArePainted) {
   render::BackgroundPicture broken{63, 40, true, std::vector<uint8_t>(100, 7)};
   game::paint_goal_posts(broken, wide, 0);
   EXPECT_EQ(broken.pixels, std::vector<uint8_t>(100, 7));
+}
+
+// Without a goal picture beside the background or in the program folder the
+// turn goes on over the unchanged background, after message 40.
+TEST(GoalPosts, AMissingGoalPictureShowsMessage40AndKeepsTheBackground) {
+  core::reset_state();
+  const std::string dir = qortest::temp_folder("no-goal");
+  core::writable_state().shell.program_folder = dir + "/";
+  core::writable_state().background.file_name = dir + "/field.bmp";
+  render::BackgroundPicture bg{8, 4, true, std::vector<uint8_t>(image::row_stride(8) * 4, 7)};
+  core::writable_state().view.background = bg;
+  std::vector<int> shown;
+  base::set_message_handler([&shown](int code, const std::string&) {
+    shown.push_back(code);
+    return base::kAnswerOk;
+  });
+  EXPECT_FALSE(game::goal_posts(30));
+  base::set_message_handler({});
+  EXPECT_EQ(shown, std::vector<int>{40});
+  ASSERT_TRUE(core::state().view.background.has_value());
+  EXPECT_EQ(core::state().view.background->pixels, bg.pixels);
+  std::filesystem::remove_all(dir);
 }
 
 std::string press_and_drag(int dx, int dy) {
