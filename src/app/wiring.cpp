@@ -16,6 +16,7 @@
 #include "display/display_hooks.h"
 #include "display/display_menu.h"
 #include "display/effects_menu.h"
+#include "game/game.h"
 #include "model/model_state.h"
 #include "models/edit_menu.h"
 #include "models/open_flow.h"
@@ -282,6 +283,7 @@ void wire_publish() {
     return movie::pick_movie(title, files);
   };
   p.reset_workspace = &shell::workspace_reset;
+  p.play_game = &game::play_game;
 }
 
 }  // namespace

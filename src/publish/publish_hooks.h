@@ -1,14 +1,19 @@
 // Work of other parts of the program that the publish menu calls, filled in by
 // the application's wiring: opening a document through the launcher, choosing
-// a movie of a movie file and emptying the workspace.
+// a movie of a movie file, emptying the workspace and playing the kick game.
 #pragma once
 
 #include <string>
 
 #include "base/hook.h"
+#include "base/notify.h"
 #include "movie/movie_file.h"
+#include "publish/publish_file.h"
 
 namespace publish {
+
+// Answers of play_game that played nothing: the movies are then shown without the game.
+inline constexpr int kGameNotPlayable = -1, kGameNotBuilt = -2;
 
 struct PublishHooks {
   // Starts the qorexec launcher from the program folder with the launcher
@@ -21,6 +26,14 @@ struct PublishHooks {
   // Back to an empty workspace (the open model closed, `name` emptied) before
   // the movies are shown over their pictures.
   base::Hook<void(std::string& name)> reset_workspace{"publish.reset_workspace"};
+  // Plays a publish file built as a game, every movie over its background: the
+  // movies played; kGameNotPlayable (nothing played) when a movie's first item
+  // is no ball path; kGameNotBuilt without the game (message 21 was shown).
+  base::Hook<int(PublishFile& f, const std::string& pub)> play_game{
+      "publish.play_game", [](PublishFile&, const std::string&) {
+        base::message(base::kMessageFuture);
+        return kGameNotBuilt;
+      }};
 };
 
 // The publish menu's hooks.

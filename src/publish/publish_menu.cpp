@@ -409,8 +409,14 @@ int review_publish(const std::string& pub) {
   if (r != 1 && r != 2) return 0;
   open_companion(pub);
   if (r == 2) {
-    if (f->game != 1) ui::show_message(kMsgNotGame);
-    else ui::show_message(base::kMessageFuture);  // the kick game is not built yet: shown without it
+    if (f->game != 1) {
+      ui::show_message(kMsgNotGame);
+    } else {
+      const int played = hooks().play_game(*f, pub);
+      if (played >= 0) return played;
+      // A movie without a ball path of three points cannot be kicked: shown only.
+      if (played == kGameNotPlayable) ui::show_message(kMsgNotGame);
+    }
   }
   return play_publish(*f, pub);
 }
