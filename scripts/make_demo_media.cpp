@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   ok = ok && write_wav(dir + "qordemo41.wav", tune({62, 0, 66, 69, 0, 66, 64, 0, 67, 71, 0, 67},
                                                  0.3, {50, 57, 62}, 0.2));
   const Demo space_demo{1, "ball.tri", "space", {{130, 150}, {250, 230}, {390, 250}, {520, 180}}, 60, 130};
-  const Demo land_demo{3, "car.tri", "land", {{500, 400}, {420, 340}, {350, 300}, {290, 270}}, 60, 220};
+  const Demo land_demo{3, "car.tri", "land", {{500, 420}, {430, 375}, {370, 340}, {320, 315}}, 60, 200};
   const Demo water_demo{4, "ball.tri", "water", {{80, 330}, {190, 300}, {320, 340}, {450, 300}, {550, 330}}, 60, 110};
   // The game: the ball from the spot, low in the middle, up toward the goal.
   const Demo game_demo{2, "ball.tri", "kick", {{305, 410}, {303, 320}, {300, 230}, {298, 150}}, 30, 70};
