@@ -303,8 +303,9 @@ int main(int argc, char** argv) {
   ok = ok && write_file(dir + "demo1.txt", movie_batch(space_demo) + kExit);
   ok = ok && write_file(dir + "demo3.txt", movie_batch(land_demo) + kExit);
   ok = ok && write_file(dir + "demo4.txt", movie_batch(water_demo) + kExit);
-  // Publish > Open MV File, Add movie 1, Save as game PUB file "qordemo2" 640 wide, leave.
-  const std::string publish = choose(5) + choose(1) + name("qordemo2.mv") + choose(2) + "1\r" + choose(7) +
+  // Publish > Open MV File, Add Movie (its one movie picked), Save as game PUB file
+  // "qordemo2" 640 wide, leave.
+  const std::string publish = choose(5) + choose(1) + name("qordemo2.mv") + choose(2) + click(60, 80) + choose(7) +
                               name("qordemo2") + "640\r" + choose(9);
   ok = ok && write_file(dir + "demo2.txt", movie_batch(game_demo) + publish + kExit);
   if (!ok) {
