@@ -13,6 +13,7 @@
 #include "commands/frame_commands.h"
 #include "commands/navigation.h"
 #include "core/state.h"
+#include "demo/demo_menu.h"
 #include "display/display_hooks.h"
 #include "display/display_menu.h"
 #include "display/effects_menu.h"
@@ -68,6 +69,7 @@ int run_submenu(int item, std::string& name) {
     case 3: return background::backgrounds_menu(name);
     case 4: return motion::animations_menu(name);
     case 5: return publish::publish_menu(name);
+    case 9: return demo::demo_menu(name);
     default: base::message(base::kMessageFuture); return 0;
   }
 }

@@ -128,7 +128,9 @@ TEST(Wiring, MenusNotBuiltYetSayTheyComeLater) {
     return base::kAnswerOk;
   });
   std::string name;
-  EXPECT_EQ(shell::hooks().run_submenu(9, name), 0);  // Demo
+  // Every main menu submenu is built now (the Demo menu's road is tests/demo):
+  // an item without one still says it comes later.
+  EXPECT_EQ(shell::hooks().run_submenu(8, name), 0);
   base::set_message_handler({});
   EXPECT_EQ(shown, (std::vector<int>{21}));
 }

@@ -14,6 +14,8 @@ root="$stage/usr"
 for f in bin/qor bin/qortool libexec/qor/qormodel libexec/qor/qorback libexec/qor/qormovie libexec/qor/qorexec \
          share/qor/qorwelcome.jpg share/qor/qorwelcome.wav share/qor/qortour.txt share/qor/NT.tri \
          share/qor/samples/car.tri share/qor/samples/backgrounds/dusk.bmp \
+         share/qor/qordemo1.mv share/qor/qordemo1.jpg share/qor/qordemo11.wav share/qor/qordemo2.pub \
+         share/qor/qordemo2.jpg share/qor/qordemo3.mv share/qor/qordemo4.mv share/qor/qordemo41.wav \
          share/applications/qor.desktop share/icons/hicolor/scalable/apps/qor.svg share/mime/packages/qor.xml; do
   [ -e "$root/$f" ] || fail "$f is not installed"
 done
@@ -57,6 +59,16 @@ play_tour() {
 
 work="$stage/work"
 play_tour "$root" "$work"
+
+# The four demos play from the fresh install: Demo > Set Frame Rate 30, Demo 1,
+# Demo 2 > Display Only, Demo 3, Demo 4, back, exit.
+printf '< 0 0 \x09  0 0 \x05 30\r 0 0 \x01  0 0 \x02  0 0 \x01  0 0 \x03  0 0 \x04  0 0 \x06  0 0 \x07 >\r' >"$work/demo.txt"
+set +e
+(cd "$work" && "$root/bin/qor" --play "$work/demo.txt" --batch-delay 0) 2>"$work/demo.log"
+code=$?
+set -e
+[ $code -eq 0 ] || { cat "$work/demo.log" >&2; fail "the installed qor ended the demos with $code"; }
+if grep -E "message (14|40|68)|playback ended" "$work/demo.log" >&2; then fail "a demo did not play from the install"; fi
 
 # The installed qortool reads the installed sample.
 "$root/bin/qortool" info "$root/share/qor/samples/car.tri" >"$work/car.json" || fail "qortool info failed"
