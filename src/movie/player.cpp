@@ -46,6 +46,8 @@ constexpr double kClosedEnds = 1e-6;
 constexpr double kOpenMiddle = 1e-9;
 // Blur weight of the current position by level 1, 2, 3.
 constexpr float kBlurCurrentWeight[] = {0.3f, 0.5f, 0.8f};
+// The light position of the default display settings.
+constexpr std::array<float, 3> kDefaultLight{0, 0, 1000};
 // Longest launcher argument (the launcher reads 256 bytes with the zero).
 constexpr size_t kMaxArgument = 255;
 
@@ -195,10 +197,11 @@ bool Playback::make_current(size_t i, int j) {
 }
 
 void Playback::draw_scene(size_t i) {
-  (void)i;
   if (o_.draw_instead) return o_.draw_instead(view().draw_mode);
   const int count = o_.textured ? texture::texture_count() : 0;
   if (count > 0 && render::draw_textured_frame(-count) >= 0) return;
+  // The light where the model window has it for this item's view: on the viewer's side.
+  render::set_up_viewer_light(m_.items[i].record[kRecordScale]);
   render::scene_redraw(render::kRedrawColour);
 }
 
@@ -385,6 +388,7 @@ struct Kept {
   std::array<float, 3> pan{};
   float scale = -1;
   std::array<float, 3> colour{};
+  std::array<float, 3> light{};
   float pixel_unit = 0;
   std::vector<float> polygons;
   int textures = 0;
@@ -418,6 +422,9 @@ PlaybackScope::PlaybackScope() {
   k.pan = s.view.pan;
   k.scale = s.view.model_scale;
   k.colour = s.view.model_colour;
+  k.light = s.view.light;
+  // A program that has not lit a model yet lights movies as the default display settings do.
+  if (k.light[0] == render::kUnset) render::set_light(kDefaultLight);
   k.pixel_unit = s.ui.pixel_unit;
   k.polygons = s.background.depth_polygons;
   k.textures = texture::texture_count();
@@ -432,6 +439,7 @@ PlaybackScope::~PlaybackScope() {
   render::set_pan(k.pan);
   render::set_model_scale(k.scale);
   render::set_model_colour(k.colour);
+  render::set_light(k.light);
   ui::set_pixel_unit(k.pixel_unit);
   if (k.polygons.size() == size_t(background::kDepthArrayFloats)) {
     const std::span<const float> all(k.polygons);

@@ -2,12 +2,14 @@
 // sounds it starts per frame, a pause and the resume at the next frame, what
 // it leaves behind; the effects entry point, the motion-blur passes, Show Info's
 // launcher argument, Play Frames' series and the Pause Movie steps.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -154,6 +156,54 @@ TEST_F(PlayerTest, PlaysEveryFrameWithItsSoundsAndCapturesEach) {
   EXPECT_EQ(v().background_visible, 1);
   EXPECT_EQ(v().background_rotation, render::kUnset);
   EXPECT_EQ(v().pan_divisor, 1.0f);
+}
+
+// The cube's most common colour in a captured frame (the blue background left out).
+std::array<uint8_t, 3> main_model_colour(const std::vector<uint8_t>& bmp) {
+  std::map<std::array<uint8_t, 3>, int> counts;
+  for (size_t p = 54; p + 2 < bmp.size(); p += 3) {
+    const std::array<uint8_t, 3> rgb{bmp[p + 2], bmp[p + 1], bmp[p]};
+    if (rgb != std::array<uint8_t, 3>{0, 0, 255}) ++counts[rgb];
+  }
+  std::array<uint8_t, 3> best{};
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) best = rgb, most = n;
+  return best;
+}
+
+// Items are lit as the model window lights a model: light 0 on the viewer's side
+// at the light position (its default when none is set yet), no spot light; the
+// grey cube's faces are grey, never black, in every frame.
+TEST_F(PlayerTest, ItemsAreLitFromTheViewersSide) {
+  m_.items.resize(1);
+  m_.items[0].frame_count = 3;
+  struct Case {
+    std::array<float, 3> light;
+    bool defaults;  // the default display settings applied first (the spot light's position given)
+  } cases[] = {{{render::kUnset, 0, 0}, false}, {{0, 0, 1000}, false}, {{render::kUnset, 0, 0}, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    v().light = c.light;
+    if (c.defaults) {
+      movie::apply_default_display_settings();
+      v().background_colour = {0, 0, 1};
+    }
+    v().frame_counter = 1;  // the first frame after a model open sets the scene up again
+    const std::string pattern = render::frame_name_for((dir_ / ("lit" + std::to_string(n++) + ".bmp")).string());
+    render::start_frame_capture(pattern);
+    int first = -1;
+    std::vector<double> params;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params), movie::kPlayedToEnd);
+    ASSERT_TRUE(render::stop_frame_capture().ok());
+    for (int f = 1; f <= 3; ++f) {
+      const fs::path file = render::frame_image_name(pattern, f);
+      const std::array<uint8_t, 3> rgb = main_model_colour(bytes_of(file));
+      for (uint8_t k : rgb) EXPECT_GE(k, 100) << file;  // the colour is 0.5 grey (127)
+    }
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  }
+  EXPECT_EQ(v().light, (std::array<float, 3>{0, 0, 1000}));  // the settings' light stays; the unset one came back
 }
 
 // A pause at frame 4 ends playing with the paused frame; resuming at the next
