@@ -23,6 +23,7 @@
 #include "render/effects.h"
 #include "render/frame_capture.h"
 #include "render/view_changes.h"
+#include "texture/frame_clip.h"
 #include "texture/textures.h"
 #include "ui/batch.h"
 #include "ui/file_dialog.h"
@@ -121,6 +122,7 @@ class Playback {
   void place_and_draw(size_t i, double x);
   void blur_and_draw(size_t i, double x);
   void draw_scene(size_t i);
+  void turn_clip_data(const motion::Mat& m) const;
   void moving_background();
   void capture();
   bool interrupted() const;
@@ -143,6 +145,8 @@ void Playback::prepare() {
     const Item& it = m_.items[i];
     Prepared& p = prep_[i];
     p.pv = item_view(it);
+    // A path projected on a depth polygon keeps its model on that polygon's plane.
+    p.pv.polygons = it.first_polygons;
     p.r = motion::reference_vector(it.curve, p.pv);
     motion::build_arc_table(it.curve, p.pv.frame, p.table);
     p.timing = t[i];
@@ -196,6 +200,12 @@ bool Playback::make_current(size_t i, int j) {
   return true;
 }
 
+void Playback::turn_clip_data(const motion::Mat& m) const {
+  // The textured slots' clip data turns with the triangles for the frame; the
+  // drawing puts it back before the next item switches its slots in.
+  if (o_.textured && texture::texture_count() > 0) texture::turn_clip_data(m);
+}
+
 void Playback::draw_scene(size_t i) {
   if (o_.draw_instead) return o_.draw_instead(view().draw_mode);
   const int count = o_.textured ? texture::texture_count() : 0;
@@ -211,8 +221,10 @@ void Playback::place_and_draw(size_t i, double x) {
   params_[i] = pl.t;
   std::vector<float>& a = models::placement_model_array();
   motion::rotate_triangles(a, triangles_of(a), pl.m);
+  turn_clip_data(pl.m);
   render::set_frame_placement(pl.model_scale, pl.pan_divisor, pl.replay, pl.saved_z);
   draw_scene(i);
+  texture::restore_clip_data();
 }
 
 void Playback::blur_and_draw(size_t i, double x) {
@@ -239,8 +251,10 @@ void Playback::blur_and_draw(size_t i, double x) {
         const motion::Placement pl = motion::place(it.curve, p.keys, p.r, p.pv, passes[size_t(k)].t, nullptr, true);
         std::vector<float>& arr = models::placement_model_array();
         motion::rotate_triangles(arr, triangles_of(arr), pl.m);
+        turn_clip_data(pl.m);
         render::set_frame_placement(pl.model_scale, pl.pan_divisor, pl.replay, pl.saved_z);
         draw_scene(i);
+        texture::restore_clip_data();
         render::set_model_scale(base);
         return true;
       });

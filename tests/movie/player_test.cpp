@@ -28,6 +28,8 @@
 #include "render/frame_capture.h"
 #include "render/render_fixtures.h"
 #include "render/render_hooks.h"
+#include "model/model_state.h"
+#include "texture/clip.h"
 #include "texture/textures.h"
 #include "ui/ui_changes.h"
 
@@ -323,6 +325,74 @@ TEST_F(PlayerTest, TexturedItemsSwitchTheirSlots) {
   EXPECT_EQ(core::state().texture.movie_lists, lists);  // the table outlives the slots
   texture::release_movie_pictures();
   EXPECT_TRUE(core::state().texture.movie_lists.empty());
+}
+
+// A textured item's clip data turns with its triangles while its frame is drawn
+// (the plane's normal follows the faces that had the same normal) and is back
+// afterwards; a path projected on a depth polygon keeps the model on the plane
+// of the item's own polygon list.
+TEST_F(PlayerTest, ClipDataTurnsPerFrameAndProjectedPathsMeetTheirPlane) {
+  m_.items.resize(1);
+  m_.items[0].frame_count = 4;
+  const std::vector<float> plane = {7, texture::kClipKindPlane, 0, 0, 0, 1, 0, 0};
+  m_.items[0].textures = {{"default.bmp", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0}}, {"default.bmp", {-1}, plane}};
+  ASSERT_GE(texture::prepare_movie_pictures({"default.bmp", "default.bmp"}), 1);
+  // The cube's first triangle whose normal is +x: the plane normal must follow it.
+  const std::vector<float>& cube = *m_.items[0].model;
+  size_t plus_x = 0;
+  for (size_t t = 0; t < model::record_count(cube); ++t) {
+    const float* n = cube.data() + model::kHeaderFloats + t * model::kTriangleFloats + model::kNormalOffset;
+    if (n[0] > 0.99f) {
+      plus_x = t;
+      break;
+    }
+  }
+  int drawn = 0;
+  movie::PlayOptions o;
+  o.textured = true;
+  o.draw_instead = [&](int) {
+    const texture::TextureState& t = core::state().texture;
+    ASSERT_EQ(t.set.slot_list.size(), 2u);
+    EXPECT_TRUE(t.clip_turned);
+    const float* n = core::state().models.model.model.data() + model::kHeaderFloats +
+                     plus_x * model::kTriangleFloats + model::kNormalOffset;
+    const std::vector<float>& clip = t.set.slot_list[1].clip;
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(clip[5 + k], n[k], 1e-5) << drawn;
+    ++drawn;
+  };
+  int first = -1;
+  std::vector<double> params;
+  ASSERT_EQ(movie::play_movie(m_, first, 0, params, o), movie::kPlayedToEnd);
+  EXPECT_EQ(drawn, 4);
+  EXPECT_FALSE(core::state().texture.clip_turned);
+  texture::release_movie_pictures();
+
+  // The same straight path marked as projected on polygon 1 (the floor y = -5).
+  movie::Item& it = m_.items[0];
+  it.textures.clear();
+  const int n = motion::spline_points(it.curve);
+  it.curve.resize(std::max(it.curve.size(), size_t(4 * n + 12)), 0.0f);
+  it.curve[2] = motion::kProjectedMark;
+  it.curve[size_t(4 * n + 10)] = 1;
+  it.curve[size_t(4 * n + 11)] = 0;
+  const std::vector<float> floor = {9, 0, 0, 0, 1, 0, 0, 0, 1, 0,  //
+                                    12, 0, -5, 0, 4, -5, 0, 0, -5, 4, 0, -5, 0, -1};
+  std::vector<float> heights;
+  o = {};
+  o.draw_instead = [&](int) { heights.push_back(v().replay[1]); };
+  for (const bool with_polygons : {false, true}) {
+    it.first_polygons = with_polygons ? floor : std::vector<float>{-1};
+    heights.clear();
+    first = -1;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params, o), movie::kPlayedToEnd);
+    ASSERT_EQ(heights.size(), 4u);
+    // On the floor: (y of the floor + the pan offset's y) x the item's scale, in view units.
+    const float on_floor = (-5 + it.record[13]) * it.record[movie::kRecordScale];
+    for (float h : heights) {
+      if (with_polygons) EXPECT_NEAR(h, on_floor, 1e-3);
+      else EXPECT_GT(std::abs(h - on_floor), 100.0f);
+    }
+  }
 }
 
 // Show Motion writes one frame image per shown frame, the whole window each.
