@@ -20,6 +20,7 @@
 #include "motion/curve.h"
 #include "motion/placement.h"
 #include "platform/model_window.h"
+#include "platform/surface.h"
 #include "render/effects.h"
 #include "render/frame_capture.h"
 #include "render/view_changes.h"
@@ -102,6 +103,19 @@ bool pause_marker(const Item& it) {
 bool exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// Draws an item's path (100 samples, red) over the shown frame in the item's view, which is current.
+void draw_path(const Item& it) {
+  float prev[3] = {0, 0, 0};
+  for (int k = 0; k < 100; ++k) {
+    motion::CurvePoint c;
+    if (!motion::evaluate(it.curve, double(k) / 99.0, c)) break;
+    const float p[3] = {float(c.p[0]), float(c.p[1]), float(c.p[2])};
+    if (k > 0) ui::projected_segment(prev, p, ui::kPenRed);
+    std::copy(p, p + 3, prev);
+  }
+  platform::update_view();
 }
 
 // The slots now hold a movie's textures: they are deleted when playback ends.
@@ -358,6 +372,8 @@ int Playback::run(int& first, int end) {
       ui::animation_pump();
       stop = interrupted();
     }
+    // A one-frame movie is a still: the last item's path is shown over it.
+    if (frames == 1 && !o_.draw_instead && platform::model_window_exists()) draw_path(m_.items.back());
     const core::State& st = core::state();
     if (s.effects.moving_background >= 1 && s.effects.moving_background < kMaxMovingPictures)
       ++s.effects.moving_background;

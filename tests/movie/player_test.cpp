@@ -25,6 +25,7 @@
 #include "movie/movie_hooks.h"
 #include "movie/play_menus.h"
 #include "movie/player.h"
+#include "platform/surface.h"
 #include "render/frame_capture.h"
 #include "render/render_fixtures.h"
 #include "render/render_hooks.h"
@@ -392,6 +393,30 @@ TEST_F(PlayerTest, ClipDataTurnsPerFrameAndProjectedPathsMeetTheirPlane) {
       if (with_polygons) EXPECT_NEAR(h, on_floor, 1e-3);
       else EXPECT_GT(std::abs(h - on_floor), 100.0f);
     }
+  }
+}
+
+// A one-frame movie is a still with the last item's path drawn over it in red;
+// a longer movie shows no path.
+TEST_F(PlayerTest, AOneFrameMovieShowsItsPath) {
+  auto red_pixels = [] {
+    platform::Surface& s = platform::view_surface();
+    int red = 0;
+    for (int y = 0; y < s.height(); ++y)
+      if (const uint32_t* row = s.scanline(y))
+        for (int x = 0; x < s.width(); ++x) red += (row[x] & 0xffffffu) == 0xff0000u;
+    return red;
+  };
+  m_.items.resize(1);
+  for (const int frames : {2, 1}) {
+    m_.items[0].frame_count = frames;
+    platform::view_surface().fill_rect(0, 0, platform::view_surface().width(), platform::view_surface().height(),
+                                       {255, 255, 255});
+    int first = -1;
+    std::vector<double> params;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params), movie::kPlayedToEnd);
+    if (frames == 1) EXPECT_GT(red_pixels(), 50) << frames;
+    else EXPECT_EQ(red_pixels(), 0) << frames;
   }
 }
 
