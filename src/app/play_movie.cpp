@@ -6,9 +6,11 @@
 #include "background/background.h"
 #include "core/state.h"
 #include "movie/movie_hooks.h"
+#include "movie/play_menus.h"
 #include "movie/schedule.h"
 #include "render/frame_capture.h"
 #include "shell/shell.h"
+#include "ui/pointer_wait.h"
 #include "video/video_writer.h"
 
 namespace app {
@@ -41,11 +43,18 @@ std::optional<movie::Movie> read_stored_movie(const shell::Options& o) {
 
 void play_stored_movie(const shell::Options& o, movie::Movie m) {
   shell::run_work(o, [&o, &m]() -> int {
+    // As Play Motions does: a program that has not lit a model yet gets the default display settings.
+    if (core::state().view.light[0] == render::kUnset) movie::apply_default_display_settings();
     // A --size drawing area stays as asked: the picture is fitted into it, the frame keeps its size.
     const std::string picture = movie::background_for(o.movie);
     const int mode = o.width > 0 ? background::kOpenWithoutFrameFit : background::kOpenForCaller;
-    if (background::open_background(mode, background::kFitClientRect, picture) != background::kOpened)
+    if (background::open_background(mode, background::kFitClientRect, picture) != background::kOpened) {
       std::fprintf(stderr, "qor: the movie plays without its background %s\n", picture.c_str());
+    } else {
+      // The window takes the picture's size before the first frame, as Open MV File lets it.
+      ui::pump_until_fitted();
+      ui::model_window_size_check();
+    }
 
     const int frames = movie::movie_frame_count(movie::timings(m));
     if (render::frame_capture_on() && render::is_video_name(o.frames)) {

@@ -420,7 +420,8 @@ void apply_default_display_settings() {
   render::set_model_colour({0.1f, 0.6f, 0.2f});
   render::set_light({0, 0, 1000});
   render::set_background_colour({0.17f, 0.66f, 1.0f});
-  render::set_spot_light({1000, 0, 100});
+  // The position only: as after a model open, the spot light stays off until Display Options switch it on.
+  render::set_spot_position({1000, 0, 100});
 }
 
 int play_motions_menu(std::string& name) {

@@ -20,9 +20,11 @@
 #include "motion/curve.h"
 #include "motion/placement.h"
 #include "platform/model_window.h"
+#include "platform/surface.h"
 #include "render/effects.h"
 #include "render/frame_capture.h"
 #include "render/view_changes.h"
+#include "texture/frame_clip.h"
 #include "texture/textures.h"
 #include "ui/batch.h"
 #include "ui/file_dialog.h"
@@ -46,6 +48,8 @@ constexpr double kClosedEnds = 1e-6;
 constexpr double kOpenMiddle = 1e-9;
 // Blur weight of the current position by level 1, 2, 3.
 constexpr float kBlurCurrentWeight[] = {0.3f, 0.5f, 0.8f};
+// The light position of the default display settings.
+constexpr std::array<float, 3> kDefaultLight{0, 0, 1000};
 // Longest launcher argument (the launcher reads 256 bytes with the zero).
 constexpr size_t kMaxArgument = 255;
 
@@ -101,6 +105,19 @@ bool exists(const std::string& path) {
   return std::filesystem::is_regular_file(path, ec);
 }
 
+// Draws an item's path (100 samples, red) over the shown frame in the item's view, which is current.
+void draw_path(const Item& it) {
+  float prev[3] = {0, 0, 0};
+  for (int k = 0; k < 100; ++k) {
+    motion::CurvePoint c;
+    if (!motion::evaluate(it.curve, double(k) / 99.0, c)) break;
+    const float p[3] = {float(c.p[0]), float(c.p[1]), float(c.p[2])};
+    if (k > 0) ui::projected_segment(prev, p, ui::kPenRed);
+    std::copy(p, p + 3, prev);
+  }
+  platform::update_view();
+}
+
 // The slots now hold a movie's textures: they are deleted when playback ends.
 void note_movie_textures();
 
@@ -119,6 +136,7 @@ class Playback {
   void place_and_draw(size_t i, double x);
   void blur_and_draw(size_t i, double x);
   void draw_scene(size_t i);
+  void turn_clip_data(const motion::Mat& m) const;
   void moving_background();
   void capture();
   bool interrupted() const;
@@ -141,6 +159,8 @@ void Playback::prepare() {
     const Item& it = m_.items[i];
     Prepared& p = prep_[i];
     p.pv = item_view(it);
+    // A path projected on a depth polygon keeps its model on that polygon's plane.
+    p.pv.polygons = it.first_polygons;
     p.r = motion::reference_vector(it.curve, p.pv);
     motion::build_arc_table(it.curve, p.pv.frame, p.table);
     p.timing = t[i];
@@ -194,11 +214,18 @@ bool Playback::make_current(size_t i, int j) {
   return true;
 }
 
+void Playback::turn_clip_data(const motion::Mat& m) const {
+  // The textured slots' clip data turns with the triangles for the frame; the
+  // drawing puts it back before the next item switches its slots in.
+  if (o_.textured && texture::texture_count() > 0) texture::turn_clip_data(m);
+}
+
 void Playback::draw_scene(size_t i) {
-  (void)i;
   if (o_.draw_instead) return o_.draw_instead(view().draw_mode);
   const int count = o_.textured ? texture::texture_count() : 0;
   if (count > 0 && render::draw_textured_frame(-count) >= 0) return;
+  // The light where the model window has it for this item's view: on the viewer's side.
+  render::set_up_viewer_light(m_.items[i].record[kRecordScale]);
   render::scene_redraw(render::kRedrawColour);
 }
 
@@ -208,8 +235,10 @@ void Playback::place_and_draw(size_t i, double x) {
   params_[i] = pl.t;
   std::vector<float>& a = models::placement_model_array();
   motion::rotate_triangles(a, triangles_of(a), pl.m);
+  turn_clip_data(pl.m);
   render::set_frame_placement(pl.model_scale, pl.pan_divisor, pl.replay, pl.saved_z);
   draw_scene(i);
+  texture::restore_clip_data();
 }
 
 void Playback::blur_and_draw(size_t i, double x) {
@@ -236,8 +265,10 @@ void Playback::blur_and_draw(size_t i, double x) {
         const motion::Placement pl = motion::place(it.curve, p.keys, p.r, p.pv, passes[size_t(k)].t, nullptr, true);
         std::vector<float>& arr = models::placement_model_array();
         motion::rotate_triangles(arr, triangles_of(arr), pl.m);
+        turn_clip_data(pl.m);
         render::set_frame_placement(pl.model_scale, pl.pan_divisor, pl.replay, pl.saved_z);
         draw_scene(i);
+        texture::restore_clip_data();
         render::set_model_scale(base);
         return true;
       });
@@ -341,6 +372,8 @@ int Playback::run(int& first, int end) {
       ui::animation_pump();
       stop = interrupted();
     }
+    // A one-frame movie is a still: the last item's path is shown over it.
+    if (frames == 1 && !o_.draw_instead && platform::model_window_exists()) draw_path(m_.items.back());
     const core::State& st = core::state();
     if (s.effects.moving_background >= 1 && s.effects.moving_background < kMaxMovingPictures)
       ++s.effects.moving_background;
@@ -385,6 +418,7 @@ struct Kept {
   std::array<float, 3> pan{};
   float scale = -1;
   std::array<float, 3> colour{};
+  std::array<float, 3> light{};
   float pixel_unit = 0;
   std::vector<float> polygons;
   int textures = 0;
@@ -418,6 +452,9 @@ PlaybackScope::PlaybackScope() {
   k.pan = s.view.pan;
   k.scale = s.view.model_scale;
   k.colour = s.view.model_colour;
+  k.light = s.view.light;
+  // A program that has not lit a model yet lights movies as the default display settings do.
+  if (k.light[0] == render::kUnset) render::set_light(kDefaultLight);
   k.pixel_unit = s.ui.pixel_unit;
   k.polygons = s.background.depth_polygons;
   k.textures = texture::texture_count();
@@ -432,6 +469,7 @@ PlaybackScope::~PlaybackScope() {
   render::set_pan(k.pan);
   render::set_model_scale(k.scale);
   render::set_model_colour(k.colour);
+  render::set_light(k.light);
   ui::set_pixel_unit(k.pixel_unit);
   if (k.polygons.size() == size_t(background::kDepthArrayFloats)) {
     const std::span<const float> all(k.polygons);

@@ -326,6 +326,7 @@ void set_sliders(const std::array<int, 3>& sliders) { own_state().slider = slide
 void set_saved_sliders(const std::array<int, 3>& sliders) { own_state().slider_saved = sliders; }
 void set_slider_mode(int mode) { own_state().slider_mode = mode; }
 void set_spot_light(const std::array<float, 3>& position) { set_spot_light(own_state(), position); }
+void set_spot_position(const std::array<float, 3>& position) { own_state().spot = position; }
 void set_ambient_light(int on) { own_state().ambient_light = on ? 1 : 0; }
 
 void set_perspective(int strength) {

@@ -130,6 +130,8 @@ void set_saved_sliders(const std::array<int, 3>& sliders);
 void set_slider_mode(int mode);
 // Gives the spot light's position and arms it for the next scene set-up.
 void set_spot_light(const std::array<float, 3>& position);
+// Stores the spot light's position without switching the light on (as a model open does).
+void set_spot_position(const std::array<float, 3>& position);
 void set_ambient_light(int on);
 // The perspective strength (0 off); switching off puts the undistorted model back.
 void set_perspective(int strength);

@@ -178,6 +178,23 @@ void set_up_textured_state(ViewState& v) {
   glEnable(GL_LIGHT0);
 }
 
+void set_up_viewer_light(ViewState& v, float scale) {
+  std::array<float, 3> l = v.light;
+  if (l[0] == kUnset) l = {0, 0, 1000};
+  const float s = scale > 0 && std::isfinite(scale) ? scale : 1.0f;
+  glMatrixMode(GL_MODELVIEW);
+  const GLfloat m[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1};
+  glLoadMatrixf(m);
+  const GLfloat position[] = {l[0], l[1], l[2], 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  light_colours(GL_LIGHT0, v);
+  const GLfloat no_ambient[] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
 void set_projection(ViewState& v, int width, int height) {
   v.viewport = {width, height};
   glViewport(0, 0, width, height);

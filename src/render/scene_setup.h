@@ -63,6 +63,14 @@ inline constexpr double kTexturedFarPlane = 20000.0;
 // turned by R, white diffuse, ambient 0.6 grey with the ambient light flag.
 void set_up_textured_state(ViewState& v);
 
+// Light 0 of the untextured frames placed as a model open leaves it: the light
+// position (0, 0, 1000 when unset) times the model scale `scale` in eye space,
+// that is on the viewer's side, with the colours of the scene set-up. The
+// model-view matrix is left at scale x identity, so a first-frame scene set-up
+// that follows (it gives the light under the matrix in force) puts it there too;
+// every drawing pass loads its own matrix.
+void set_up_viewer_light(ViewState& v, float scale);
+
 // Stores W and H, sets the viewport and the projection, loads the rotation-only model-view.
 void set_projection(ViewState& v, int width, int height);
 

@@ -13,6 +13,7 @@ void redraw_in_display_mode(int kind) { redraw_in_display_mode(own_state(), kind
 void textured_redraw(int kind) { textured_redraw(own_state(), kind); }
 int draw_textured_frame(int n) { return draw_textured_frame(own_state(), n); }
 void set_up_textured_state() { set_up_textured_state(own_state()); }
+void set_up_viewer_light(float scale) { set_up_viewer_light(own_state(), scale); }
 void redraw_twice_for_light() { redraw_twice_for_light(own_state()); }
 void draw_background_only() { draw_background_only(own_state()); }
 void repaint_model_window() { repaint_model_window(own_state()); }

@@ -27,6 +27,8 @@ void textured_redraw(int kind);
 int draw_textured_frame(int n);
 // Viewport, texture environment, depth test and lights of the textured frames.
 void set_up_textured_state();
+// Light 0 on the viewer's side for a model drawn at model scale `scale` (movies).
+void set_up_viewer_light(float scale);
 void redraw_twice_for_light();
 void draw_background_only();
 void repaint_model_window();

@@ -2,12 +2,14 @@
 // sounds it starts per frame, a pause and the resume at the next frame, what
 // it leaves behind; the effects entry point, the motion-blur passes, Show Info's
 // launcher argument, Play Frames' series and the Pause Movie steps.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,9 +25,12 @@
 #include "movie/movie_hooks.h"
 #include "movie/play_menus.h"
 #include "movie/player.h"
+#include "platform/surface.h"
 #include "render/frame_capture.h"
 #include "render/render_fixtures.h"
 #include "render/render_hooks.h"
+#include "model/model_state.h"
+#include "texture/clip.h"
 #include "texture/textures.h"
 #include "ui/ui_changes.h"
 
@@ -156,6 +161,54 @@ TEST_F(PlayerTest, PlaysEveryFrameWithItsSoundsAndCapturesEach) {
   EXPECT_EQ(v().pan_divisor, 1.0f);
 }
 
+// The cube's most common colour in a captured frame (the blue background left out).
+std::array<uint8_t, 3> main_model_colour(const std::vector<uint8_t>& bmp) {
+  std::map<std::array<uint8_t, 3>, int> counts;
+  for (size_t p = 54; p + 2 < bmp.size(); p += 3) {
+    const std::array<uint8_t, 3> rgb{bmp[p + 2], bmp[p + 1], bmp[p]};
+    if (rgb != std::array<uint8_t, 3>{0, 0, 255}) ++counts[rgb];
+  }
+  std::array<uint8_t, 3> best{};
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most) best = rgb, most = n;
+  return best;
+}
+
+// Items are lit as the model window lights a model: light 0 on the viewer's side
+// at the light position (its default when none is set yet), no spot light; the
+// grey cube's faces are grey, never black, in every frame.
+TEST_F(PlayerTest, ItemsAreLitFromTheViewersSide) {
+  m_.items.resize(1);
+  m_.items[0].frame_count = 3;
+  struct Case {
+    std::array<float, 3> light;
+    bool defaults;  // the default display settings applied first (the spot light's position given)
+  } cases[] = {{{render::kUnset, 0, 0}, false}, {{0, 0, 1000}, false}, {{render::kUnset, 0, 0}, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    v().light = c.light;
+    if (c.defaults) {
+      movie::apply_default_display_settings();
+      v().background_colour = {0, 0, 1};
+    }
+    v().frame_counter = 1;  // the first frame after a model open sets the scene up again
+    const std::string pattern = render::frame_name_for((dir_ / ("lit" + std::to_string(n++) + ".bmp")).string());
+    render::start_frame_capture(pattern);
+    int first = -1;
+    std::vector<double> params;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params), movie::kPlayedToEnd);
+    ASSERT_TRUE(render::stop_frame_capture().ok());
+    for (int f = 1; f <= 3; ++f) {
+      const fs::path file = render::frame_image_name(pattern, f);
+      const std::array<uint8_t, 3> rgb = main_model_colour(bytes_of(file));
+      for (uint8_t k : rgb) EXPECT_GE(k, 100) << file;  // the colour is 0.5 grey (127)
+    }
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT1));
+  }
+  EXPECT_EQ(v().light, (std::array<float, 3>{0, 0, 1000}));  // the settings' light stays; the unset one came back
+}
+
 // A pause at frame 4 ends playing with the paused frame; resuming at the next
 // frame restarts the sound that covers it.
 TEST_F(PlayerTest, PauseReturnsTheFrameAndResumeRestartsItsSound) {
@@ -273,6 +326,98 @@ TEST_F(PlayerTest, TexturedItemsSwitchTheirSlots) {
   EXPECT_EQ(core::state().texture.movie_lists, lists);  // the table outlives the slots
   texture::release_movie_pictures();
   EXPECT_TRUE(core::state().texture.movie_lists.empty());
+}
+
+// A textured item's clip data turns with its triangles while its frame is drawn
+// (the plane's normal follows the faces that had the same normal) and is back
+// afterwards; a path projected on a depth polygon keeps the model on the plane
+// of the item's own polygon list.
+TEST_F(PlayerTest, ClipDataTurnsPerFrameAndProjectedPathsMeetTheirPlane) {
+  m_.items.resize(1);
+  m_.items[0].frame_count = 4;
+  const std::vector<float> plane = {7, texture::kClipKindPlane, 0, 0, 0, 1, 0, 0};
+  m_.items[0].textures = {{"default.bmp", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0}}, {"default.bmp", {-1}, plane}};
+  ASSERT_GE(texture::prepare_movie_pictures({"default.bmp", "default.bmp"}), 1);
+  // The cube's first triangle whose normal is +x: the plane normal must follow it.
+  const std::vector<float>& cube = *m_.items[0].model;
+  size_t plus_x = 0;
+  for (size_t t = 0; t < model::record_count(cube); ++t) {
+    const float* n = cube.data() + model::kHeaderFloats + t * model::kTriangleFloats + model::kNormalOffset;
+    if (n[0] > 0.99f) {
+      plus_x = t;
+      break;
+    }
+  }
+  int drawn = 0;
+  movie::PlayOptions o;
+  o.textured = true;
+  o.draw_instead = [&](int) {
+    const texture::TextureState& t = core::state().texture;
+    ASSERT_EQ(t.set.slot_list.size(), 2u);
+    EXPECT_TRUE(t.clip_turned);
+    const float* n = core::state().models.model.model.data() + model::kHeaderFloats +
+                     plus_x * model::kTriangleFloats + model::kNormalOffset;
+    const std::vector<float>& clip = t.set.slot_list[1].clip;
+    for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(clip[5 + k], n[k], 1e-5) << drawn;
+    ++drawn;
+  };
+  int first = -1;
+  std::vector<double> params;
+  ASSERT_EQ(movie::play_movie(m_, first, 0, params, o), movie::kPlayedToEnd);
+  EXPECT_EQ(drawn, 4);
+  EXPECT_FALSE(core::state().texture.clip_turned);
+  texture::release_movie_pictures();
+
+  // The same straight path marked as projected on polygon 1 (the floor y = -5).
+  movie::Item& it = m_.items[0];
+  it.textures.clear();
+  const int n = motion::spline_points(it.curve);
+  it.curve.resize(std::max(it.curve.size(), size_t(4 * n + 12)), 0.0f);
+  it.curve[2] = motion::kProjectedMark;
+  it.curve[size_t(4 * n + 10)] = 1;
+  it.curve[size_t(4 * n + 11)] = 0;
+  const std::vector<float> floor = {9, 0, 0, 0, 1, 0, 0, 0, 1, 0,  //
+                                    12, 0, -5, 0, 4, -5, 0, 0, -5, 4, 0, -5, 0, -1};
+  std::vector<float> heights;
+  o = {};
+  o.draw_instead = [&](int) { heights.push_back(v().replay[1]); };
+  for (const bool with_polygons : {false, true}) {
+    it.first_polygons = with_polygons ? floor : std::vector<float>{-1};
+    heights.clear();
+    first = -1;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params, o), movie::kPlayedToEnd);
+    ASSERT_EQ(heights.size(), 4u);
+    // On the floor: (y of the floor + the pan offset's y) x the item's scale, in view units.
+    const float on_floor = (-5 + it.record[13]) * it.record[movie::kRecordScale];
+    for (float h : heights) {
+      if (with_polygons) EXPECT_NEAR(h, on_floor, 1e-3);
+      else EXPECT_GT(std::abs(h - on_floor), 100.0f);
+    }
+  }
+}
+
+// A one-frame movie is a still with the last item's path drawn over it in red;
+// a longer movie shows no path.
+TEST_F(PlayerTest, AOneFrameMovieShowsItsPath) {
+  auto red_pixels = [] {
+    platform::Surface& s = platform::view_surface();
+    int red = 0;
+    for (int y = 0; y < s.height(); ++y)
+      if (const uint32_t* row = s.scanline(y))
+        for (int x = 0; x < s.width(); ++x) red += (row[x] & 0xffffffu) == 0xff0000u;
+    return red;
+  };
+  m_.items.resize(1);
+  for (const int frames : {2, 1}) {
+    m_.items[0].frame_count = frames;
+    platform::view_surface().fill_rect(0, 0, platform::view_surface().width(), platform::view_surface().height(),
+                                       {255, 255, 255});
+    int first = -1;
+    std::vector<double> params;
+    ASSERT_EQ(movie::play_movie(m_, first, 0, params), movie::kPlayedToEnd);
+    if (frames == 1) EXPECT_GT(red_pixels(), 50) << frames;
+    else EXPECT_EQ(red_pixels(), 0) << frames;
+  }
 }
 
 // Show Motion writes one frame image per shown frame, the whole window each.
