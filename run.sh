@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 qor_need_packages "${QOR_BUILD_PACKAGES[@]}"
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF -DQOR_BENCH=OFF >/dev/null
-cmake --build build/release --target qor qortool
+cmake --build build/release --target qor qortool qor_demo_data
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
   exec build/release/bin/qor "$@"
