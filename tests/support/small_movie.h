@@ -16,7 +16,11 @@ inline movie::Movie small_movie(const std::string& sound = "music.wav") {
   movie::Item a;
   std::vector<float> model{1, 0, 1, 0};
   const float tri[3][3] = {{-20, -20, 0}, {20, -20, 0}, {0, 20, 0}};
-  for (const auto& v : tri) model.insert(model.end(), {v[0], v[1], v[2], 0, 0, 1, 0, 0});  // point, normal, spare
+  // A triangle record: the three corners, the three corner normals, then six
+  // texture values.
+  for (const auto& v : tri) model.insert(model.end(), {v[0], v[1], v[2]});
+  for (int k = 0; k < 3; ++k) model.insert(model.end(), {0, 0, 1});
+  model.insert(model.end(), 6, 0.0f);
   a.model = std::make_shared<std::vector<float>>(model);
   a.curve.assign(24, 0.0f);
   a.curve[0] = 2;
