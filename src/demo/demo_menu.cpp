@@ -55,6 +55,9 @@ void review_game(const std::string& folder) {
   publish::review_publish(pub);
   background::free_background();
   render::set_picture_shown(render::kShownIdle);
+  // The game leaves its wind and score over the last frame; with the picture
+  // gone the window is drawn afresh.
+  render::repaint_model_window();
 }
 
 }  // namespace
