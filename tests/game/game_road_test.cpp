@@ -69,6 +69,26 @@ TEST(GameRoad, AKickIntoTheZoneIsCheeredAndScored) {
   fs::remove_all(dir);
 }
 
+// The shipped game from the Demo menu: Demo 2 > Play Game, the same kick into
+// the zone from inside the ball area, cheered and scored 1 / 1.
+TEST(GameRoad, TheShippedDemoGameCanBeWon) {
+  const std::string dir = qortest::temp_folder("game-demo");
+  const int dx = -int(std::trunc(1.4 * first_wind()));
+  std::string kicks = " 305 410 1 ";
+  for (int k = 1; k <= 3; ++k) kicks += " " + std::to_string(305 + dx * k / 3) + " " + std::to_string(410 - 100 * k / 3) + " 1 ";
+  kicks += " 305 410 2 ";
+  const std::string b = "<" + choose(9) + choose(2) + choose(2) + kicks + choose(6) + choose(7) + ">\r";
+  std::ofstream(dir + "/demo.txt", std::ios::binary) << b;
+  const qortest::ProgramRun r = qortest::run_program("qor", {"--play", dir + "/demo.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "QOR batch: sound Clapping.wav"), 1u) << r.log;
+  EXPECT_EQ(count_of(r.log, "QOR batch: Score 1 / 1"), 1u) << r.log;
+  for (const char* m : {"message 14", "message 40", "message 108", "Touch the ball"})
+    EXPECT_EQ(r.log.find(m), std::string::npos) << m << "\n" << r.log;
+  fs::remove_all(dir);
+}
+
 // A first item on a circle or on a path of two points cannot be kicked: message
 // 108, and the movie is shown as with Display Only.
 TEST(GameRoad, WithoutABallPathOfThreePointsTheGameIsOnlyShown) {
