@@ -40,8 +40,9 @@ b += choose(2) + click(60, 80) + "1\r"
 b += choose(2) + click(60, 80) + "10\r"
 b += choose(3) + name("music.wav") + "1 40\r"
 b += choose(5) + name("tour") + choose(7) + choose(5)
-# Play Movie/Frames > Open MV File dusk.mv > Show Movie (the first movie), back, exit.
-b += choose(3) + choose(1) + name("dusk.mv") + choose(2) + choose(1) + choose(4)
+# Play Movie/Frames > Open MV File dusk.mv > Show Movie (a click on the first movie of the
+# picker), back, exit.
+b += choose(3) + choose(1) + name("dusk.mv") + choose(2) + click(60, 80) + choose(4)
 b += choose(4) + choose(7) + ">\r"
 
 out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "qormovie.txt")

@@ -16,6 +16,7 @@
 #include "models/open_flow.h"
 #include "motion/curve.h"
 #include "motion/motion_menus.h"
+#include "movie/movie_menus.h"
 #include "movie/player.h"
 #include "platform/dialogs.h"
 #include "platform/frame.h"
@@ -36,8 +37,6 @@ namespace movie {
 
 namespace {
 
-// Movie names a picker page lists.
-constexpr int kNamesPerPage = 10;
 // Refreshes in a row after which the textures are built again.
 constexpr int kRefreshesForTextures = 3;
 // Show Info marks an item this many pixels above its path point.
@@ -255,39 +254,6 @@ int Showing::run() {
   return 0;
 }
 
-// Picks a movie of the open file: its names in pages of ten. The entry (1-based) or 0.
-int pick_movie(const MovieFiles& files) {
-  std::vector<std::string> names;
-  for (int k = 1; k <= files.count(); ++k) {
-    base::Result<Movie> m = files.read(k);
-    names.push_back(m ? m->name : "(damaged)");
-  }
-  if (names.empty()) return 0;
-  int page = 0;
-  const int pages = (int(names.size()) + kNamesPerPage - 1) / kNamesPerPage;
-  for (;;) {
-    std::string text;
-    const int from = page * kNamesPerPage;
-    const int shown = std::min(kNamesPerPage, int(names.size()) - from);
-    for (int k = 0; k < shown; ++k) {
-      std::string n = names[size_t(from + k)].substr(0, 20);
-      std::replace(n.begin(), n.end(), '\\', '/');
-      std::replace(n.begin(), n.end(), '*', ' ');
-      text += (k == 0 ? "" : " ") + std::to_string(k + 1) + " " + (n.empty() ? "(no name)" : n) + "\n";
-    }
-    text += " " + std::to_string(shown + 1) + " Next Page\n " + std::to_string(shown + 2) + " Quit\n";
-    const std::string title = std::string(kPickerTitle) + "\n";
-    const int item = ui::menu_call(title, shown + 2, text);
-    if (item == ui::kMenuRedraw) continue;
-    if (item < 1 || item == shown + 2) return 0;
-    if (item == shown + 1) {
-      page = (page + 1) % pages;
-      continue;
-    }
-    return from + item;
-  }
-}
-
 void open_movie_file() {
   std::string path;
   ui::file_dialog(path, ui::kFileMovie);
@@ -313,7 +279,8 @@ void show_chosen_movie() {
   }
   const MovieFiles& files = *open_file().files;
   if (!files.has_side) base::message(kMessageEarlyRelease);
-  const int k = pick_movie(files);
+  // The record picker of Edit MV files, titled as Play Motions titles it.
+  const int k = pick_movie(kPickerTitle, files);
   if (k <= 0) return;
   base::Result<Movie> m = files.read(k);
   if (!m) {

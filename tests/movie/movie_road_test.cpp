@@ -291,7 +291,8 @@ TEST(MovieDelete, ThePickedMovieLeavesBothFiles) {
 }  // namespace
 
 // The movie tour that ./run.sh plays: from a folder with the samples it draws a
-// path, makes and saves a movie of two cars with the sample music, and plays it.
+// path, makes and saves a movie of two cars with the sample music, and plays it
+// (Show Movie's picker clicked): with capture on, every frame played is saved.
 TEST(MovieRoad, TheShippedMovieTourMakesAndPlaysAMovie) {
   const std::string dir = qortest::temp_folder("movie-tour");
   const std::string root = std::string(QOR_SOURCE_DIR);
@@ -299,10 +300,15 @@ TEST(MovieRoad, TheShippedMovieTourMakesAndPlaysAMovie) {
   fs::copy_file(root + "/samples/backgrounds/dusk.bmp", dir + "/dusk.bmp");
   fs::copy_file(root + "/samples/music.wav", dir + "/music.wav");
   const qortest::ProgramRun r =
-      qortest::run_program("qor", {"--play", root + "/data/qormovie.txt", "--batch-delay", "0"}, dir);
+      qortest::run_program("qor", {"--play", root + "/data/qormovie.txt", "--batch-delay", "0", "--frames",
+                                   dir + "/frame.bmp"}, dir);
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("message 14"), std::string::npos) << r.log;
+  size_t frames = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    frames += e.path().filename().string().rfind("frame", 0) == 0;
+  EXPECT_EQ(frames, 33u) << r.log;  // the second car runs frames 10 to 33
   const movie::Movie m = read_only_movie(dir);
   EXPECT_EQ(m.name, "tour");
   ASSERT_EQ(m.items.size(), 2u);
