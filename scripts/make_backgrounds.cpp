@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "media_files.h"
 
 namespace {
 
@@ -110,10 +109,11 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return media::write_bytes(path, bytes.data(), bytes.size());
+}
+
+bool write_jpeg(const std::string& path, const Canvas& c) {
+  return media::write_jpeg(path, c.rgb.data(), c.width, c.height, 90);
 }
 
 // A 24-bit uncompressed BMP: rows bottom-up in blue-green-red order, padded to 4 bytes.
@@ -147,31 +147,6 @@ bool write_bmp(const std::string& path, const Canvas& c) {
     out.insert(out.end(), stride - uint32_t(c.width) * 3, 0);
   }
   return write_file(path, out);
-}
-
-// A baseline JPEG at quality 90 through libjpeg's compressor.
-bool write_jpeg(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = JDIMENSION(c.width);
-  cinfo.image_height = JDIMENSION(c.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 90, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&c.rgb[size_t(cinfo.next_scanline) * size_t(c.width) * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return std::fclose(f) == 0;
 }
 
 }  // namespace

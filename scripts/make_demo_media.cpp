@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
+#include "media_files.h"
 
 namespace {
 
@@ -147,31 +146,6 @@ Canvas sea() {
   return c;
 }
 
-// A baseline JPEG at quality 88 through libjpeg's compressor.
-bool write_jpeg(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = JDIMENSION(c.width);
-  cinfo.image_height = JDIMENSION(c.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 88, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&c.rgb[size_t(cinfo.next_scanline) * size_t(c.width) * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return std::fclose(f) == 0;
-}
-
 // --- Music ---
 
 constexpr int kRate = 11025;
@@ -211,10 +185,11 @@ void put32(std::string& out, uint32_t v) {
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return media::write_bytes(path, bytes.data(), bytes.size());
+}
+
+bool write_jpeg(const std::string& path, const Canvas& c) {
+  return media::write_jpeg(path, c.rgb.data(), c.width, c.height, 88);
 }
 
 bool write_wav(const std::string& path, const std::vector<double>& samples) {
