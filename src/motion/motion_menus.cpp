@@ -780,46 +780,27 @@ int pick_motion(const std::string& title, const std::vector<int>& records) {
 int pick_motion_in(store::RecordStore* st, std::span<const float> model_array, int hidden_triangles,
                    const std::string& title, const std::vector<int>& records) {
   if (!st || records.empty()) return -1;
-  const int count = int(records.size());
-  const int n = std::clamp(int(std::ceil(std::sqrt(double(count)))), 2, 4);
-  const int per_page = n * n;
-  const int pages = (count + per_page - 1) / per_page;
-  int page = 0;
   platform::Surface& s = platform::view_surface();
-  const platform::Rgb black = ui::colour_of(ui::kBlack), blue = ui::colour_of(ui::kBlue);
-  for (;;) {
-    const int W = ui::drawing_width(), H = ui::drawing_height();
-    const int cw = W / n, ch = (H - 25) / n;
-    ui::fill_rect(ui::Dc::kView, 0, 0, W, H, ui::kWhite);
-    s.text(20, 5, title, platform::kTextNormal, black);
-    s.text(W - 100, 5, "Next Quit", platform::kTextNormal, blue);
-    for (int c = 0; c < per_page && page * per_page + c < count; ++c) {
-      const int rec = records[size_t(page * per_page + c)];
-      const int x0 = 8 + (c % n) * cw, y0 = 33 + (c / n) * ch;
-      ui::outline_rect(ui::Dc::kView, {x0, y0, x0 + cw - 4, y0 + ch - 4});
-      MotionData d;
-      const bool readable = read_motion(*st, rec, kLoadPath, d) >= 0;
-      // The model at the cell's centre and the motion's curve, in the current view
-      // with no pan and the pixel unit n times larger.
-      const int cx = x0 + cw / 2, cy = y0 + (ch - 40) / 2;
-      const ViewFrame small = picker_frame(n);
-      draw_small_model(small, cx, cy, {x0, y0, x0 + cw - 4, y0 + ch - 44}, model_array, hidden_triangles);
-      if (readable) draw_small_curve(small, d.curve, cx, cy);
-      const std::string bg = motion_text(*st, rec, kKeyBackground);
-      const std::string file = bg.substr(bg.find_last_of("/\\") == std::string::npos ? 0 : bg.find_last_of("/\\") + 1);
-      s.text(x0 + 4, y0 + ch - 40, motion_text(*st, rec, kKeyName), platform::kTextSmall, black);
-      s.text(x0 + 4, y0 + ch - 28,
-             "F.N. = " + base::number_text(d.view.frame_count).substr(1) + " (" + file + ")", platform::kTextSmall,
-             black);
-    }
-    platform::update_view();
-    const ui::PickerAnswer a = ui::wait_picker_click(W, n, cw, ch);
-    if (a.what == ui::PickerClick::kCancel) return -1;
-    if (a.what == ui::PickerClick::kNextPage) page = (page + 1) % pages;
-    if (a.what != ui::PickerClick::kCell) continue;
-    const int index = page * per_page + a.cell;
-    if (index < count) return records[size_t(index)];
-  }
+  const platform::Rgb black = ui::colour_of(ui::kBlack);
+  const int index = ui::run_record_picker(title, int(records.size()), [&](int k, const ui::PickerCell& c) {
+    const int rec = records[size_t(k)];
+    const int x0 = c.x0, y0 = c.y0, cw = c.cw, ch = c.ch;
+    MotionData d;
+    const bool readable = read_motion(*st, rec, kLoadPath, d) >= 0;
+    // The model at the cell's centre and the motion's curve, in the current view
+    // with no pan and the pixel unit n times larger.
+    const int cx = x0 + cw / 2, cy = y0 + (ch - 40) / 2;
+    const ViewFrame small = picker_frame(c.n);
+    draw_small_model(small, cx, cy, {x0, y0, x0 + cw - 4, y0 + ch - 44}, model_array, hidden_triangles);
+    if (readable) draw_small_curve(small, d.curve, cx, cy);
+    const std::string bg = motion_text(*st, rec, kKeyBackground);
+    const std::string file = bg.substr(bg.find_last_of("/\\") == std::string::npos ? 0 : bg.find_last_of("/\\") + 1);
+    s.text(x0 + 4, y0 + ch - 40, motion_text(*st, rec, kKeyName), platform::kTextSmall, black);
+    s.text(x0 + 4, y0 + ch - 28,
+           "F.N. = " + base::number_text(d.view.frame_count).substr(1) + " (" + file + ")", platform::kTextSmall,
+           black);
+  });
+  return index < 0 ? -1 : records[size_t(index)];
 }
 
 // --- Menus ---

@@ -389,33 +389,13 @@ int pick_movie(const std::string& title, const MovieFiles& files) {
       names[size_t(k - 1)] = "(damaged)";
     }
   }
-  const int n = std::clamp(int(std::ceil(std::sqrt(double(count)))), 2, 4);
-  const int per_page = n * n;
-  const int pages = (count + per_page - 1) / per_page;
-  int page = 0;
   platform::Surface& s = platform::view_surface();
-  const platform::Rgb black = ui::colour_of(ui::kBlack), blue = ui::colour_of(ui::kBlue);
-  for (;;) {
-    const int W = ui::drawing_width(), H = ui::drawing_height();
-    const int cw = W / n, ch = (H - 25) / n;
-    ui::fill_rect(ui::Dc::kView, 0, 0, W, H, ui::kWhite);
-    s.text(20, 5, title, platform::kTextNormal, black);
-    s.text(W - 100, 5, "Next Quit", platform::kTextNormal, blue);
-    for (int c = 0; c < per_page && page * per_page + c < count; ++c) {
-      const int k = page * per_page + c;
-      const int x0 = 8 + (c % n) * cw, y0 = 33 + (c / n) * ch;
-      ui::outline_rect(ui::Dc::kView, {x0, y0, x0 + cw - 4, y0 + ch - 4});
-      s.text(x0 + 4, y0 + ch - 40, names[size_t(k)], platform::kTextSmall, black);
-      s.text(x0 + 4, y0 + ch - 28, "Paths No. = " + number(items[size_t(k)]), platform::kTextSmall, black);
-    }
-    platform::update_view();
-    const ui::PickerAnswer a = ui::wait_picker_click(W, n, cw, ch);
-    if (a.what == ui::PickerClick::kCancel) return -1;
-    if (a.what == ui::PickerClick::kNextPage) page = (page + 1) % pages;
-    if (a.what != ui::PickerClick::kCell) continue;
-    const int index = page * per_page + a.cell;
-    if (index < count) return index + 1;
-  }
+  const platform::Rgb black = ui::colour_of(ui::kBlack);
+  const int index = ui::run_record_picker(title, count, [&](int k, const ui::PickerCell& c) {
+    s.text(c.x0 + 4, c.y0 + c.ch - 40, names[size_t(k)], platform::kTextSmall, black);
+    s.text(c.x0 + 4, c.y0 + c.ch - 28, "Paths No. = " + number(items[size_t(k)]), platform::kTextSmall, black);
+  });
+  return index < 0 ? -1 : index + 1;
 }
 
 // --- Create Movie ---

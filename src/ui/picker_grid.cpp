@@ -1,6 +1,11 @@
 #include "ui/picker_grid.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/state.h"
+#include "platform/surface.h"
+#include "ui/overlay.h"
 #include "platform/messages.h"
 #include "ui/pointer_wait.h"
 #include "ui/ui_changes.h"
@@ -22,6 +27,35 @@ PickerAnswer wait_picker_click(int width, int n, int cw, int ch) {
   const int col = (pt[0] - 8) / cw, row = (pt[1] - 33) / ch;
   if (col >= n || row >= n) return {};
   return {PickerClick::kCell, row * n + col};
+}
+
+int run_record_picker(const std::string& title, int count,
+                      const std::function<void(int index, const PickerCell& cell)>& draw_cell) {
+  if (count <= 0) return -1;
+  const int n = std::clamp(int(std::ceil(std::sqrt(double(count)))), 2, 4);
+  const int per_page = n * n;
+  const int pages = (count + per_page - 1) / per_page;
+  int page = 0;
+  platform::Surface& s = platform::view_surface();
+  for (;;) {
+    const int W = drawing_width(), H = drawing_height();
+    const int cw = W / n, ch = (H - 25) / n;
+    fill_rect(Dc::kView, 0, 0, W, H, kWhite);
+    s.text(20, 5, title, platform::kTextNormal, colour_of(kBlack));
+    s.text(W - 100, 5, "Next Quit", platform::kTextNormal, colour_of(kBlue));
+    for (int c = 0; c < per_page && page * per_page + c < count; ++c) {
+      const int x0 = 8 + (c % n) * cw, y0 = 33 + (c / n) * ch;
+      outline_rect(Dc::kView, {x0, y0, x0 + cw - 4, y0 + ch - 4});
+      draw_cell(page * per_page + c, PickerCell{x0, y0, cw, ch, n});
+    }
+    platform::update_view();
+    const PickerAnswer a = wait_picker_click(W, n, cw, ch);
+    if (a.what == PickerClick::kCancel) return -1;
+    if (a.what == PickerClick::kNextPage) page = (page + 1) % pages;
+    if (a.what != PickerClick::kCell) continue;
+    const int index = page * per_page + a.cell;
+    if (index < count) return index;
+  }
 }
 
 }  // namespace ui
