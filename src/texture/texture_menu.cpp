@@ -631,23 +631,43 @@ namespace {
 
 // Radius of the rotation circle, in pixel units.
 constexpr float kCirclePixels = 50;
-constexpr int kCircleSegments = 64;
+// A pointer report turns the frame only within this many pixels of the circle.
+constexpr int kCircleReach = 4;
+// Samples of the drawn circle (the overlay's curve sampling).
+constexpr size_t kCircleSamples = 100;
 
-// The rotation circle about the frame's centre in its plane and an arrow along its up axis.
-void draw_rotation_circle(const FlatFrame& f) {
+// The rotation circle about the frame's centre in its plane, drawn as a circle
+// curve with the path overlay, and an arrow along the frame's up axis. Returns
+// the circle's samples (3 floats each, model units).
+std::vector<float> draw_rotation_circle(const FlatFrame& f) {
   const float radius = kCirclePixels * core::state().ui.pixel_unit;
-  const geometry::Vec3 right{f[0], f[3], f[6]}, up{f[1], f[4], f[7]}, o{f[9], f[10], f[11]};
-  geometry::Vec3 previous = o + right * radius;
-  for (int i = 1; i <= kCircleSegments; ++i) {
-    const float a = float(i) * 2 * std::numbers::pi_v<float> / kCircleSegments;
-    const geometry::Vec3 next = o + right * (radius * std::cos(a)) + up * (radius * std::sin(a));
-    const std::array<float, 3> pa = arr(previous), pb = arr(next);
-    ui::projected_segment(pa.data(), pb.data(), ui::kPenGreen);
-    previous = next;
-  }
-  const std::array<float, 3> origin = arr(o), dir = arr(up);
-  ui::arrow(origin.data(), dir.data(), radius);
+  const std::array<float, 9> rows{f[0], f[3], f[6], f[1], f[4], f[7], f[2], f[5], f[8]};
+  std::array<float, motion::kCircleWords> circle{};
+  motion::make_circle(circle, radius, 0, 2 * std::numbers::pi, rows, {f[9], f[10], f[11]}, 0);
+  std::vector<float> samples(3 * kCircleSamples);
+  samples.resize(size_t(std::max(0, ui::curve(int(circle[0]), circle.data(), samples))));
+  const std::array<float, 3> origin{f[9], f[10], f[11]}, up{f[1], f[4], f[7]};
+  ui::arrow(origin.data(), up.data(), radius);
   platform::update_view();
+  return samples;
+}
+
+// The circle sample nearest to the pointer's point in the view plane when it lies
+// within kCircleReach pixel units of it; nullptr otherwise.
+const float* circle_point_at(const std::vector<float>& samples, const int pointer[2]) {
+  const geometry::Ray ray = geometry::pick_ray(geometry::current_view_params(), pointer[0], pointer[1]);
+  const float reach = kCircleReach * core::state().ui.pixel_unit;
+  float best = reach * reach;
+  const float* nearest = nullptr;
+  for (size_t i = 0; i + 2 < samples.size(); i += 3) {
+    geometry::Vec3 e = geometry::Vec3{samples[i], samples[i + 1], samples[i + 2]} - ray.origin;
+    e = e - ray.direction * model::dot(e, ray.direction);
+    if (model::dot(e, e) < best) {
+      best = model::dot(e, e);
+      nearest = &samples[i];
+    }
+  }
+  return nearest;
 }
 
 }  // namespace
@@ -688,32 +708,30 @@ int rotate_texture() {
       t.last_selection.empty())
     return -1;
   FlatFrame frame = t.last_frame;
-  const geometry::Vec3 n{frame[2], frame[5], frame[8]}, o{frame[9], frame[10], frame[11]};
   ui::draw_menu(kRotatePrompt, ui::kTitleOnly, {});
   draw();
-  draw_rotation_circle(frame);
+  std::vector<float> circle = draw_rotation_circle(frame);
   bool turned = false;
+  // Every pointer report near the circle turns the frame's up axis to that point
+  // of the circle; the right button ends it.
   for (;;) {
     ui::status_text("To stop use right mouse button", ui::kStatusBand);
     int p[2] = {0, 0};
-    const int r = ui::pointer_wait(platform::MsgTarget::kView, p, ui::kWaitClick);
+    const int r = ui::pointer_wait(platform::MsgTarget::kView, p, -ui::kWaitDrag);
     if (r == ui::kAbort) break;
+    if (r == ui::kWaitDone && core::state().ui.button_code == ui::kRightButton) break;
     if (r != ui::kWaitDone) {
       ui::clear_redraw_request();
     } else {
-      if (core::state().ui.button_code == ui::kRightButton) break;
-      // Where the click's ray meets the frame's plane gives the new up direction.
-      const geometry::Ray ray = geometry::pick_ray(geometry::current_view_params(), p[0], p[1]);
-      const float along = model::dot(ray.direction, n);
-      if (std::fabs(along) > 1e-12f) {
-        const geometry::Vec3 q = ray.origin + ray.direction * (model::dot(o - ray.origin, n) / along);
-        const FlatFrame next = turned_frame(frame, arr(q - o));
-        turned = turned || next != frame;
-        frame = next;
-      }
+      const float* q = p[0] == ui::kNoPoint ? nullptr : circle_point_at(circle, p);
+      if (q == nullptr) continue;
+      const FlatFrame next = turned_frame(frame, {q[0] - frame[9], q[1] - frame[10], q[2] - frame[11]});
+      if (next == frame) continue;
+      turned = true;
+      frame = next;
     }
     draw();
-    draw_rotation_circle(frame);
+    circle = draw_rotation_circle(frame);
   }
   if (!turned) return -1;
   std::vector<float> uv;

@@ -219,20 +219,50 @@ TEST_F(TextureRoad, SurfaceWrapMapsTheConnectedTrianglesFlat) {
 }
 
 
-TEST_F(TextureRoad, RotateTextureTurnsASurfaceWrapAndTheTurnIsKept) {
-  const std::string wrap = item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(6) +
-                           " 398 278 1 ";
+TEST_F(TextureRoad, RotateTextureFollowsThePointerOnTheCircleAndTheTurnIsKept) {
+  // Add Texture Triangles: the triangle facing the viewer at the middle of the ball.
+  const std::string wrap = item(1) + item(1) + file("ball.tri") + item(5) + item(1) + file("crate.bmp") + item(7) +
+                           " 398 278 1  5 5 2 ";
   play(wrap + item(13) + item(14) + item(12) + item(7), "plain.png");
-  // Rotate Texture: a click left of the centre turns the picture's up direction, a right click ends.
-  const std::string log =
-      play(wrap + item(9) + " 250 278 1  5 5 2 " + item(13) + item(14) + item(12) + item(7), "turned.png");
-  EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
-  play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
-  const QImage plain((dir_ / "plain.png").c_str()), turned((dir_ / "turned.png").c_str()),
-      reopened((dir_ / "reopened.png").c_str());
-  ASSERT_FALSE(turned.isNull());
-  EXPECT_GT(share_differing(plain, turned), 0.01);
-  EXPECT_LE(share_differing(turned, reopened), 0.001);
+  const QImage plain((dir_ / "plain.png").c_str());
+  ASSERT_FALSE(plain.isNull());
+  // Pointer moves from x0 to x1 along row y, a report every 2 pixels.
+  const auto sweep = [](int x0, int x1, int y) {
+    std::string s;
+    for (int x = x0; x <= x1; x += 2) s += " " + std::to_string(x) + " " + std::to_string(y) + " 0 ";
+    return s;
+  };
+  // Rotate Texture draws a circle of 50 pixels about the triangle's centre (near
+  // 394, 278). Pointer reports near the circle turn the picture's up direction to
+  // them; reports away from it leave it; the right button ends.
+  const struct {
+    const char* name;
+    std::string moves;
+    bool turns;
+  } cases[] = {
+      {"across the circle's left side", sweep(330, 360, 278), true},
+      {"across the circle's bottom", sweep(380, 400, 329), true},
+      {"inside and outside the circle", sweep(380, 410, 278) + " 250 278 0  600 100 0 ", false},
+      {"a left release", " -9999 278 0 ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "ball.gea");
+    fs::remove(dir_ / "ball.geb");
+    const std::string log =
+        play(wrap + item(9) + c.moves + " 5 5 2 " + item(13) + item(14) + item(12) + item(7), "turned.png");
+    EXPECT_NE(log.find("message 6: Data saved"), std::string::npos) << log;
+    const QImage turned((dir_ / "turned.png").c_str());
+    ASSERT_FALSE(turned.isNull());
+    // The triangle covers about 0.3 % of the snapshot.
+    if (!c.turns) {
+      EXPECT_LT(share_differing(plain, turned), 0.0001);
+      continue;
+    }
+    EXPECT_GT(share_differing(plain, turned), 0.0005);
+    play(item(1) + item(1) + file("ball.tri") + item(12) + item(7), "reopened.png");
+    EXPECT_LE(share_differing(turned, QImage((dir_ / "reopened.png").c_str())), 0.001);
+  }
 }
 
 TEST_F(TextureRoad, GeneralWrapBetweenPointsIsDrawnWithoutDotsAndKeptAfterReopening) {
