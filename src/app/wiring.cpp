@@ -285,6 +285,9 @@ void wire_publish() {
     return movie::pick_movie(title, files);
   };
   p.reset_workspace = &shell::workspace_reset;
+  p.release_model_display = [] {
+    if (models::model_arrays_exist()) models::free_model_arrays();
+  };
   p.play_game = &game::play_game;
 }
 

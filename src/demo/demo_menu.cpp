@@ -14,6 +14,7 @@
 #include "movie/movie_file.h"
 #include "movie/play_menus.h"
 #include "movie/player.h"
+#include "publish/publish_hooks.h"
 #include "publish/publish_menu.h"
 #include "render/view_changes.h"
 #include "ui/menu.h"
@@ -39,22 +40,14 @@ bool has_textures(const movie::Movie& m) {
 // The light a demo starts from, set up at once.
 void reset_display() { render::set_light({0, 0, 1000}); }
 
-// The model's arrays go before a demo shows its own models.
-void release_model_display() {
-  if (models::model_arrays_exist()) models::free_model_arrays();
-}
-
 void review_game(const std::string& folder) {
   const std::string pub = demo_file(folder, kItemGame);
   if (!file_exists(pub)) {
     base::report(base::kMessageOpenFailed, base::Status::failure(pub, "the demo publish file is missing"), pub);
     return;
   }
-  render::set_picture_shown(kShownReviewing);
-  release_model_display();
-  publish::review_publish(pub);
+  publish::review_released(pub);
   background::free_background();
-  render::set_picture_shown(render::kShownIdle);
   // The game leaves its wind and score over the last frame; with the picture
   // gone the window is drawn afresh.
   render::repaint_model_window();
@@ -93,7 +86,7 @@ int play_demo(int item, const std::string& folder) {
   }
   // The demo's music is the movie's only sound, from its first frame on.
   m->sounds = {movie::Sound{demo_sound(folder, item), 0, kSoundLastFrame, true}};
-  release_model_display();
+  publish::hooks().release_model_display();
   movie::show_movie(*m, has_textures(*m), {path, !files->has_side});
   return kDemoPlayed;
 }
@@ -133,7 +126,7 @@ int demo_menu(std::string& name) {
       default: break;
     }
   }
-  release_model_display();
+  publish::hooks().release_model_display();
   movie::player_hooks().reset_workspace(name);
   render::set_picture_shown(render::kShownIdle);
   return item;

@@ -18,8 +18,6 @@ inline constexpr int kItemGame = 2, kItemFrameRate = 5, kItemLeave = 6;
 
 // The demo music plays from the first frame up to this frame.
 inline constexpr int kSoundLastFrame = 10000;
-// "picture shown" while the game is reviewed: repaints leave the window alone.
-inline constexpr int kShownReviewing = -4;
 
 // Results of play_demo.
 inline constexpr int kDemoPlayed = 0, kDemoMovieMissing = -1, kDemoPictureMissing = -2;

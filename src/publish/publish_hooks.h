@@ -26,6 +26,8 @@ struct PublishHooks {
   // Back to an empty workspace (the open model closed, `name` emptied) before
   // the movies are shown over their pictures.
   base::Hook<void(std::string& name)> reset_workspace{"publish.reset_workspace"};
+  // Frees the open model's arrays (if any): a review shows only its own models.
+  base::Hook<void()> release_model_display{"publish.release_model_display"};
   // Plays a publish file built as a game, every movie over its background: the
   // movies played; kGameNotPlayable (nothing played) when a movie's first item
   // is no ball path; kGameNotBuilt without the game (message 21 was shown).

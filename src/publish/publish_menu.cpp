@@ -23,6 +23,7 @@
 #include "publish/publish_hooks.h"
 #include "publish/web_page.h"
 #include "render/frame_capture.h"
+#include "render/view_changes.h"
 #include "render/view_state.h"
 #include "ui/editing_table.h"
 #include "ui/file_dialog.h"
@@ -30,6 +31,7 @@
 #include "ui/message_catalogue.h"
 #include "ui/overlay.h"
 #include "ui/pointer_wait.h"
+#include "ui/ui_changes.h"
 #include "ui/value_entry.h"
 #include "video/video_writer.h"
 
@@ -402,8 +404,13 @@ int review_publish(const std::string& pub) {
     else base::report(kMsgWrongVersion, f.status());
     return -1;
   }
+  // The choice is asked over the first movie's picture. Without it there is no
+  // goal to kick at and nothing to choose over: the movies are shown.
   const std::string first = movie_background(f->movies[0].source, pub);
-  if (!show_background(first)) ui::show_message(base::kMessageBackgroundMissing);
+  if (!show_background(first)) {
+    ui::show_message(base::kMessageBackgroundMissing);
+    return play_publish(*f, pub);
+  }
   ui::animation_pump();
   const int r = ui::menu_call(kReviewTitle, -3, kReviewText);
   if (r != 1 && r != 2) return 0;
@@ -421,12 +428,27 @@ int review_publish(const std::string& pub) {
   return play_publish(*f, pub);
 }
 
+int review_released(const std::string& pub) {
+  render::set_picture_shown(render::kShownReviewing);
+  hooks().release_model_display();
+  const int shown = review_publish(pub);
+  hooks().release_model_display();
+  render::set_picture_shown(render::kShownIdle);
+  return shown;
+}
+
 int publish_menu(std::string& name) {
   // A workspace with a light set holds a model's display: emptied; otherwise the movies start from the
   // default display settings.
   if (core::state().view.light[0] != render::kUnset) hooks().reset_workspace(name);
   else movie::apply_default_display_settings();
   background::allocate_depth_polygons();
+  // A publish display: repaints draw the menu and the scene, and the model
+  // window keeps its size while the movies play.
+  struct OperationScope {
+    int old = ui::set_operation_code(ui::kOperationPublish);
+    ~OperationScope() { ui::set_operation_code(old); }
+  } operation;
   Session s;
   for (;;) {
     const int r = ui::menu_call_abortable(kPublishTitle, kPublishCount, kPublishText);
@@ -446,7 +468,13 @@ int publish_menu(std::string& name) {
       case kItemReview: {
         std::string pub;
         ui::file_dialog(pub, ui::kFilePublish);
-        if (!pub.empty()) review_publish(pub);
+        if (pub.empty()) break;
+        // The model window comes to the top (a paint of it, skipped while reviewing).
+        platform::Message paint;
+        paint.type = platform::MsgType::kPaint;
+        paint.target = platform::MsgTarget::kModelWindow;
+        platform::post_message(paint);
+        review_released(pub);
         break;
       }
       default: break;

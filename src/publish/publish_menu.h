@@ -62,6 +62,10 @@ int play_publish(PublishFile& f, const std::string& pub);
 // every movie over its background. Returns the movies shown, or -1.
 int review_publish(const std::string& pub);
 
+// The review as the menus start it: repaints leave the window alone and the
+// open model's arrays are freed for its duration; the movies shown, or -1.
+int review_released(const std::string& pub);
+
 // Opens the companion document of a publish file through the launcher; a
 // missing companion file is ignored, a refused one is told to the user.
 void open_companion(const std::string& pub);

@@ -19,8 +19,6 @@ namespace {
 
 // Opacity of the pictures over the material layer of the surface finish.
 constexpr float kSurfaceFinishOpacity = 0.85f;
-// Operation code of a publish display: its repaint always draws the scene.
-constexpr int kPublishDisplay = 4;
 // Material shininess of the untextured model.
 constexpr float kShininess = 5.0f;
 // Half length of the origin cross's strokes, pixels.
@@ -475,7 +473,7 @@ void repaint_model_window(ViewState& v) {
   }
   if (v.draw_mode < 0) return;
   const int shown = v.picture_shown;
-  const bool publish = core::state().ui.operation_code == kPublishDisplay;
+  const bool publish = core::state().ui.operation_code == ui::kOperationPublish;
   if (shown == kShownWelcome && hooks().paint_welcome.wired() && !depth_polygons_exist(v)) hooks().paint_welcome();
   if (shown <= kShownIdle || publish) {
     hooks().redraw_menu();

@@ -35,6 +35,7 @@ inline constexpr int kShownWelcome = -1;  // start-up or workspace reset: welcom
 inline constexpr int kShownIdle = 0;      // no operation runs
 inline constexpr int kShownOperation = 1;  // an interactive operation runs: repaints follow the repaint kind
 inline constexpr int kShownSkipOnce = -2;  // skip the next repaint; below -2 skips more
+inline constexpr int kShownReviewing = -4;  // a publish file is reviewed: repaints leave the window alone
 
 // Repaint kinds while an operation runs (picture-shown state 1 or more).
 inline constexpr int kRepaintOutlines = 0;        // triangle outlines, then the menu

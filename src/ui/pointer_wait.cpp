@@ -236,7 +236,7 @@ int aspect_test() {
 
 void model_window_size_check() {
   UiState& u = st();
-  if (u.operation_code == 4) return;
+  if (u.operation_code == kOperationPublish) return;
   if (aspect_test() == -1 && core::state().view.shaded_mode && u.aspect_warning_armed) {
     base::message(kMsgWindowTooWide);
     u.aspect_warning_armed = 0;

@@ -13,6 +13,10 @@ class RecordStore;
 
 namespace ui {
 
+// Operation code of a publish display: the model window keeps its size and its
+// repaints always draw the menu and the scene.
+inline constexpr int kOperationPublish = 4;
+
 struct UiState {
   // --- Requests raised by commands and window events, turned into wait results ---
   int redraw_request = 0;  // 0 none; 3, 4 or 10 pending

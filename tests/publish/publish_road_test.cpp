@@ -133,6 +133,17 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("message 68"), std::string::npos) << r.log;
   EXPECT_EQ(r.log.find("movie.show_movie"), std::string::npos) << r.log;
+
+  // With the first movie's picture gone too there is nothing to choose over:
+  // message 40, then the movies are shown without the Display PUB menu, and
+  // the Publish menu takes the next choice.
+  fs::remove(dir + "/scene.bmp");
+  b = "<" + choose(5) + choose(8) + "show.pub" + '\0' + choose(9) + choose(7) + ">\r";
+  std::ofstream(dir + "/review.txt", std::ios::binary) << b;
+  r = qortest::run_program("qor", {"--play", dir + "/review.txt", "--batch-delay", "0"}, dir);
+  ASSERT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_EQ(r.log.find("playback ended"), std::string::npos) << r.log;
+  EXPECT_EQ(count_of(r.log, "message 40"), 1u) << r.log;
   fs::remove_all(dir);
 }
 
