@@ -703,8 +703,9 @@ int rotate_general_wrap() {
 int rotate_texture() {
   TextureState& t = ts();
   if (t.last_wrap == kItemGeneral) return rotate_general_wrap();
-  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles && t.last_wrap != kItemPolygon) ||
-      t.last_frame[0] == kNoFrame ||
+  // Only a surface wrap and an added triangle selection turn; after anything else
+  // nothing happens.
+  if ((t.last_wrap != kItemSurface && t.last_wrap != kItemTriangles) || t.last_frame[0] == kNoFrame ||
       t.last_selection.empty())
     return -1;
   FlatFrame frame = t.last_frame;
