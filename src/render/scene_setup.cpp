@@ -54,6 +54,15 @@ void light_colours(GLenum light, const ViewState& v) {
   glLightfv(light, GL_DIFFUSE, diffuse);
 }
 
+// No global ambient, a distant viewer, lighting and light 0 on.
+void light_model_on() {
+  const GLfloat no_ambient[] = {0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
 }  // namespace
 
 int model_triangles(const ViewState& v) {
@@ -137,11 +146,7 @@ void set_up_scene_state(ViewState& v) {
     glLightfv(GL_LIGHT1, GL_POSITION, spot_position);
   }
 
-  const GLfloat no_ambient[] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
+  light_model_on();
   // The spot light is switched on by one set-up after its position was given
   // and stays on until the GL state is rebuilt; the position itself is kept.
   if (spot) glEnable(GL_LIGHT1);
@@ -171,11 +176,7 @@ void set_up_textured_state(ViewState& v) {
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   glPopMatrix();
   light_colours(GL_LIGHT0, v);
-  const GLfloat no_ambient[] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
+  light_model_on();
 }
 
 void set_up_viewer_light(ViewState& v, float scale) {
@@ -188,11 +189,7 @@ void set_up_viewer_light(ViewState& v, float scale) {
   const GLfloat position[] = {l[0], l[1], l[2], 1};
   glLightfv(GL_LIGHT0, GL_POSITION, position);
   light_colours(GL_LIGHT0, v);
-  const GLfloat no_ambient[] = {0, 0, 0, 1};
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
+  light_model_on();
 }
 
 void set_projection(ViewState& v, int width, int height) {
