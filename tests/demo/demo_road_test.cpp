@@ -9,20 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 
 namespace {
 
+using qortest::choose;
+using qortest::count_of;
+
 namespace fs = std::filesystem;
-
-std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
-}
 
 size_t frame_files(const std::string& dir) {
   size_t n = 0;

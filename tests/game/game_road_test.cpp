@@ -15,20 +15,16 @@
 #include "game/kick.h"
 #include "movie/movie_file.h"
 #include "publish/publish_file.h"
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 
 namespace {
 
+using qortest::choose;
+using qortest::count_of;
+
 namespace fs = std::filesystem;
-
-std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
-}
 
 // The wind of turn 0 in a replay (the winds of a batch run follow the turns).
 int first_wind() { return game::wind_speed(game::wind_number(1)); }

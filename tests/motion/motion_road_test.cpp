@@ -18,10 +18,15 @@
 #include "motion/curve.h"
 #include "motion/motion_store.h"
 #include "store/record_store.h"
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 
 namespace {
+
+using qortest::choose;
+using qortest::click;
+using qortest::count_of;
 
 namespace fs = std::filesystem;
 
@@ -29,18 +34,6 @@ using QorRun = qortest::ProgramRun;
 
 QorRun run_qor(const std::vector<std::string>& args, const std::string& cwd) {
   return qortest::run_program("qor", args, cwd);
-}
-
-// A menu choice record: the point and the chosen item's byte.
-std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
-std::string click(int x, int y, int button = 1) {
-  return " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
 }
 
 std::string folder_with_samples(const std::string& name) {

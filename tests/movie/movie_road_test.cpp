@@ -17,24 +17,19 @@
 
 #include "movie/movie_edit.h"
 #include "movie/movie_file.h"
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 
 namespace {
 
+using qortest::choose;
+using qortest::click;
+using qortest::count_of;
+
 namespace fs = std::filesystem;
 
-std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
-std::string click(int x, int y, int button = 1) {
-  return " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
-}
 std::string name(const std::string& text) { return text + '\0'; }
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
-}
 
 // A short mono 8-bit WAV (silence) for the music dialogs.
 void write_wav(const std::string& path) {

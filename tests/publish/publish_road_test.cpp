@@ -16,29 +16,22 @@ extern "C" {
 #include "base/le_io.h"
 #include "movie/movie_file.h"
 #include "publish/publish_file.h"
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using qortest::choose;
+using qortest::click;
+using qortest::count_of;
 
-// A menu choice record: the point and the chosen item's byte.
-std::string choose(int item) { return std::string(" 0 0 ") + char(item) + " "; }
-std::string click(int x, int y, int button = 1) {
-  return " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(button) + " ";
-}
+namespace fs = std::filesystem;
 
 // Clicks on the movie record picker of a file with two to four movies (a 2 x 2
 // grid from (8, 33) over the drawing area, about 900 pixels wide headless):
 // the first and the second movie.
 const std::string kPickFirst = click(60, 80), kPickSecond = click(600, 80);
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
-}
 
 // What a video file holds: its video frames and whether it has an audio stream.
 struct VideoInfo {
@@ -146,7 +139,6 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   EXPECT_EQ(count_of(r.log, "message 40"), 1u) << r.log;
   fs::remove_all(dir);
 }
-
 
 // A full list (100 entries) refuses Add and Insert with message 32 and stays in
 // the menu with its list; Delete removes the shown entry; the saved file holds

@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "shell/main_loop.h"
 #include "shell/shell.h"
+#include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
 #include "ui/batch.h"
@@ -27,6 +28,8 @@
 #include "ui/message_catalogue.h"
 
 namespace {
+
+using qortest::count_of;
 
 namespace fs = std::filesystem;
 
@@ -43,12 +46,6 @@ std::string write_batch(const std::string& folder, const std::string& bytes) {
   std::string path = folder + "/session.txt";
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1)) ++n;
-  return n;
 }
 
 // The part of the view compared: the menu strip with the rule on its left and
