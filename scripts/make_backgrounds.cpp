@@ -10,38 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "media_canvas.h"
 #include "media_files.h"
 
 namespace {
 
-struct Rgb {
-  double r, g, b;
-};
-
-Rgb mix(Rgb a, Rgb b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-// A picture as rows from the top, three bytes per pixel in red-green-blue order.
-struct Canvas {
-  int width, height;
-  std::vector<uint8_t> rgb;
-  Canvas(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3) {}
-  void set(int x, int y, Rgb c) {
-    uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0, 255.0)));
-    p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0, 255.0)));
-    p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0, 255.0)));
-  }
-};
-
-// A small deterministic hash of a pixel position, 0..1, for grass and water texture.
-double noise(int x, int y) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return double(h ^ (h >> 16)) / 4294967295.0;
-}
+using media::Canvas;
+using media::mix;
+using media::noise;
+using media::Rgb;
 
 // Blue sky fading to haze at the horizon, a sun, two rolling green hills.
 Canvas meadow() {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "media_canvas.h"
 #include "media_files.h"
 
 namespace {
@@ -22,40 +23,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWidth = 640, kHeight = 480;
 
-struct Rgb {
-  double r, g, b;
-};
-
-Rgb mix(Rgb a, Rgb b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-// A picture as rows from the top, three bytes per pixel in red-green-blue order.
-struct Canvas {
-  int width, height;
-  std::vector<uint8_t> rgb;
-  Canvas(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3) {}
-  void set(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
-    uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0, 255.0)));
-    p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0, 255.0)));
-    p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0, 255.0)));
-  }
-  template <class F>
-  void fill(F colour_at) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) set(x, y, colour_at(x, y));
-  }
-};
-
-// A small deterministic hash of a position, 0..1.
-double noise(int x, int y) {
-  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  return double(h ^ (h >> 16)) / 4294967295.0;
-}
+using media::Canvas;
+using media::mix;
+using media::noise;
+using media::Rgb;
 
 // Deep space: a dark blue-black sky with stars, a ringed planet low on the left.
 Canvas space() {
