@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +12,7 @@ extern "C" {
 #include "shell/options.h"
 #include "support/run_program.h"
 #include "support/small_movie.h"
+#include "support/video_info.h"
 
 namespace {
 
@@ -56,35 +53,6 @@ TEST(PlayStoredMovie, UnreadableMoviesEndWithTheirReason) {
   fs::remove_all(dir);
 }
 
-struct VideoInfo {
-  int video_frames = 0;
-  int width = 0, height = 0;
-  bool audio = false;
-  double duration = 0;
-};
-
-VideoInfo inspect(const std::string& path) {
-  VideoInfo v;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return v;
-  avformat_find_stream_info(fmt, nullptr);
-  const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (si >= 0) {
-    v.width = fmt->streams[si]->codecpar->width;
-    v.height = fmt->streams[si]->codecpar->height;
-  }
-  v.audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
-  v.duration = fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : 0;
-  AVPacket* pkt = av_packet_alloc();
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == si) ++v.video_frames;
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&fmt);
-  return v;
-}
-
 // The whole road: a saved movie over the dusk picture with the sample music,
 // played headless into one video at a given size.
 TEST(PlayStoredMovie, PlaysIntoAVideoWithItsMusic) {
@@ -100,7 +68,7 @@ TEST(PlayStoredMovie, PlaysIntoAVideoWithItsMusic) {
     GTEST_SKIP() << "the movie player is not built into qor yet";
   ASSERT_EQ(r.exit_code, 0) << r.log;
   EXPECT_NE(r.log.find("frame 10 of 10"), std::string::npos) << r.log;
-  const VideoInfo v = inspect((dir / "out.mp4").string());
+  const qortest::VideoInfo v = qortest::inspect_video((dir / "out.mp4").string());
   EXPECT_EQ(v.video_frames, 10);
   EXPECT_EQ(v.width, 320);  // the model window --size asked for
   EXPECT_EQ(v.height, 240);

@@ -4,10 +4,6 @@
 // then, with the movie files gone, review the publish file from itself alone.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +15,7 @@ extern "C" {
 #include "support/batch_input.h"
 #include "support/headless.h"
 #include "support/run_program.h"
+#include "support/video_info.h"
 
 namespace {
 
@@ -32,29 +29,6 @@ namespace fs = std::filesystem;
 // grid from (8, 33) over the drawing area, about 900 pixels wide headless):
 // the first and the second movie.
 const std::string kPickFirst = click(60, 80), kPickSecond = click(600, 80);
-
-// What a video file holds: its video frames and whether it has an audio stream.
-struct VideoInfo {
-  int video_frames = 0;
-  bool audio = false;
-};
-
-VideoInfo inspect(const std::string& path) {
-  VideoInfo v;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return v;
-  avformat_find_stream_info(fmt, nullptr);
-  const int si = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  v.audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
-  AVPacket* pkt = av_packet_alloc();
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == si) ++v.video_frames;
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  avformat_close_input(&fmt);
-  return v;
-}
 
 movie::Movie small_movie(const std::string& name, float colour) {
   movie::Movie m;
@@ -100,7 +74,7 @@ TEST(PublishRoad, PublishTwoMoviesThenReviewFromThePublishFileAlone) {
   for (const char* f : {"show.pub", "show.sd", "show.htm", "show.bk", "show.mp4"})
     EXPECT_TRUE(fs::exists(dir + "/" + f)) << f;
   // Both movies (5 frames each) in one video, with the red movie's music as its sound track.
-  const VideoInfo video = inspect(dir + "/show.mp4");
+  const qortest::VideoInfo video = qortest::inspect_video(dir + "/show.mp4");
   EXPECT_EQ(video.video_frames, 10);
   EXPECT_TRUE(video.audio) << r.log;
   std::vector<uint8_t> page, bk;
