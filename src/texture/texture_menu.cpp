@@ -633,8 +633,6 @@ namespace {
 constexpr float kCirclePixels = 50;
 // A pointer report turns the frame only within this many pixels of the circle.
 constexpr int kCircleReach = 4;
-// Samples of the drawn circle (the overlay's curve sampling).
-constexpr size_t kCircleSamples = 100;
 
 // The rotation circle about the frame's centre in its plane, drawn as a circle
 // curve with the path overlay, and an arrow along the frame's up axis. Returns
@@ -644,7 +642,7 @@ std::vector<float> draw_rotation_circle(const FlatFrame& f) {
   const std::array<float, 9> rows{f[0], f[3], f[6], f[1], f[4], f[7], f[2], f[5], f[8]};
   std::array<float, motion::kCircleWords> circle{};
   motion::make_circle(circle, radius, 0, 2 * std::numbers::pi, rows, {f[9], f[10], f[11]}, 0);
-  std::vector<float> samples(3 * kCircleSamples);
+  std::vector<float> samples(3 * size_t(ui::kCurveSamples));
   samples.resize(size_t(std::max(0, ui::curve(int(circle[0]), circle.data(), samples))));
   const std::array<float, 3> origin{f[9], f[10], f[11]}, up{f[1], f[4], f[7]};
   ui::arrow(origin.data(), up.data(), radius);

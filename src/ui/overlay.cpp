@@ -26,8 +26,6 @@ constexpr int kModelInset = 2;
 constexpr int kStripOverlap = 3;
 // Half the arm of a cross: two 16-pixel lines.
 constexpr int kCrossArm = 8;
-// Samples of a drawn curve.
-constexpr int kCurveSamples = 100;
 // An axis is 20 pixel units x 3.8 long.
 constexpr float kAxisPixels = 20.0f * 3.8f;
 // Float offsets of the global model: 4 header floats, then 24 per triangle.

@@ -83,7 +83,10 @@ void projected_segment(const float a[3], const float b[3], int pen);
 // Segment from origin along dir of `length` model units with a two-stroke head.
 void arrow(const float origin[3], const float dir[3], float length);
 
-// Draws a curve array sampled at 100 parameters; for kind > 0 also stores the
+// Parameters at which curve() samples a curve array.
+inline constexpr int kCurveSamples = 100;
+
+// Draws a curve array sampled at kCurveSamples parameters; for kind > 0 also stores the
 // samples (3 floats each) in out and returns the number of floats stored.
 int curve(int kind, const float* data, std::span<float> out);
 
